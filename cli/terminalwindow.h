@@ -1,0 +1,72 @@
+// The engine's window operations over a terminal: listed paths go to standard
+// output, status texts to standard error.
+#pragma once
+
+#include "windowops.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace pairsweep::cli {
+
+struct Options {
+    std::string folder;
+    std::string extension = "NEF";
+    bool subfolders = false;
+    bool verbose = false;
+    bool nullTerminated = false;
+    bool deleteListed = false;
+    bool assumeYes = false;
+};
+
+// Shows status texts on standard error: every one with --verbose; on a
+// terminal, one line overwritten in place; elsewhere only the last one.
+class StatusOutput {
+public:
+    explicit StatusOutput(bool verbose);
+    void show(const std::string& text);
+    // Clears the progress line so that other output can start at column 0.
+    void clearProgress();
+    // Leaves the last text on a line of its own.
+    void finish();
+
+private:
+    void draw(bool force);
+
+    bool verbose_;
+    bool terminal_;
+    bool drawn_ = false;
+    std::string text_;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+class TerminalWindow : public ScanWindow, public CleanWindow {
+public:
+    explicit TerminalWindow(const Options& options);
+
+    void setStatusText(const std::string& text) override;
+    std::string companionExtension() override { return options_.extension; }
+    void appendFile(const std::string& path) override;
+    std::size_t fileCount() override { return files_.size(); }
+    bool includeSubfolders() override { return options_.subfolders; }
+    void processEvents() override {}
+    std::string fileAt(std::size_t position) override { return files_.at(position); }
+    void removeFileAt(std::size_t position) override;
+    void deletionFailed(std::size_t position, int error) override;
+
+    const Options& options() const { return options_; }
+    StatusOutput& status() { return status_; }
+    const std::vector<std::string>& files() const { return files_; }
+    const std::vector<std::string>& failures() const { return failures_; }
+
+private:
+    const Options& options_;
+    StatusOutput status_;
+    bool stdoutIsTerminal_;
+    std::vector<std::string> files_;
+    std::vector<std::string> failures_;  // newest first, as the pass meets them
+};
+
+}  // namespace pairsweep::cli

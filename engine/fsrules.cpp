@@ -1,0 +1,159 @@
+#include "fsrules.h"
+
+#include "pathencoding.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pairsweep {
+
+std::string completeFolderPath(std::string_view path)
+{
+    if (path.empty())
+        return "/";
+    std::string completed(path);
+    if (completed.back() != '/')
+        completed += '/';
+    return completed;
+}
+
+bool maskMatches(std::string_view mask, std::string_view name)
+{
+    // Greedy match that backs up to the last "*" on a mismatch; every "*"
+    // before it can no longer matter, so this stays linear in practice.
+    size_t m = 0;
+    size_t n = 0;
+    size_t starAt = std::string_view::npos;
+    size_t resumeAt = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starAt = m++;
+            resumeAt = n;
+        } else if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+            ++m;
+            ++n;
+        } else if (starAt != std::string_view::npos) {
+            m = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+std::string companionPath(std::string_view jpegPath, std::string_view extension)
+{
+    constexpr std::string_view jpg = ".jpg";
+    std::string companion(jpegPath.ends_with(jpg) ? jpegPath.substr(0, jpegPath.size() - jpg.size())
+                                                  : jpegPath);
+    companion += '.';
+    companion += extension;
+    return companion;
+}
+
+bool pathExists(const std::string& path)
+{
+    return access(toSystemPath(path).c_str(), F_OK) == 0;
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string folderPart(std::string_view path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+int effectiveFilter(std::int32_t filter)
+{
+    return (filter | faReadOnly | faArchive) & 0xFF;
+}
+
+Enumeration::~Enumeration()
+{
+    close();
+}
+
+bool Enumeration::start(std::string_view searchPath, std::int32_t filter)
+{
+    close();
+    if (searchPath.empty())
+        return false;
+    const auto slash = searchPath.rfind('/');
+    folder_ = slash == std::string_view::npos ? std::string() : std::string(searchPath.substr(0, slash + 1));
+    mask_ = std::string(slash == std::string_view::npos ? searchPath : searchPath.substr(slash + 1));
+    filter_ = effectiveFilter(filter);
+    dir_ = opendir(folder_.empty() ? "." : toSystemPath(folder_).c_str());
+    if (!dir_)
+        return false;
+    if (next())
+        return true;
+    close();
+    return false;
+}
+
+bool Enumeration::next()
+{
+    if (!dir_)
+        return false;
+    const bool followLinks = (filter_ & faSymLink) == 0;
+    while (const dirent* item = readdir(dir_)) {
+        std::string name = fromSystemPath(item->d_name);
+        if (!maskMatches(mask_, name))
+            continue;
+        // Relative to the open stream, the same entry as folder part + name.
+        struct stat status {};
+        if (fstatat(dirfd(dir_), item->d_name, &status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+
+        int attributes = faArchive;
+        if ((status.st_mode & S_IWUSR) == 0)
+            attributes |= faReadOnly;
+        if (name.size() >= 2 && name[0] == '.' && name[1] != '.')
+            attributes |= faHidden;
+        if (S_ISSOCK(status.st_mode) || S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode)
+            || S_ISFIFO(status.st_mode))
+            attributes |= faSysFile;
+        if (S_ISDIR(status.st_mode))
+            attributes |= faDirectory;
+        if (S_ISLNK(status.st_mode)) {
+            attributes |= faSymLink;
+            struct stat target {};
+            if (fstatat(dirfd(dir_), item->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode))
+                attributes |= faDirectory;
+        }
+        if ((attributes & ~filter_) != 0)
+            continue;
+
+        entry_.name = std::move(name);
+        entry_.size = status.st_size;
+        entry_.attributes = attributes;
+        return true;
+    }
+    return false;
+}
+
+void Enumeration::close()
+{
+    if (dir_) {
+        closedir(dir_);
+        dir_ = nullptr;
+    }
+}
+
+bool Enumeration::existsInFolder(const std::string& relativePath) const
+{
+    if (!dir_ || relativePath.empty() || relativePath.front() == '/')
+        return pathExists(folder_ + relativePath);
+    return faccessat(dirfd(dir_), toSystemPath(relativePath).c_str(), F_OK, 0) == 0;
+}
+
+}  // namespace pairsweep

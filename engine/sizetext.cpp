@@ -1,0 +1,38 @@
+#include "sizetext.h"
+
+#include <string_view>
+
+namespace pairsweep {
+
+std::string FormatSize(std::int64_t bytes)
+{
+    struct Unit {
+        int shift;
+        std::string_view word;
+    };
+    static constexpr Unit units[] = {{40, "TB"}, {30, "GB"}, {20, "MB"}, {10, "KB"}};
+
+    for (const Unit& unit : units) {
+        const std::int64_t size = std::int64_t{1} << unit.shift;
+        if (bytes < size)
+            continue;
+        // Exact integer rounding: the quotient's whole part, then its
+        // remainder in hundredths with halves going up.
+        std::int64_t whole = bytes >> unit.shift;
+        std::int64_t hundredths = ((bytes & (size - 1)) * 100 + size / 2) >> unit.shift;
+        if (hundredths == 100) {
+            ++whole;
+            hundredths = 0;
+        }
+        std::string text = std::to_string(whole);
+        text += '.';
+        text += char('0' + hundredths / 10);
+        text += char('0' + hundredths % 10);
+        text += ' ';
+        text += unit.word;
+        return text;
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace pairsweep

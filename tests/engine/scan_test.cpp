@@ -1,0 +1,377 @@
+// The companion scan over a recording window.
+#include "scan.h"
+
+#include "fsrules.h"
+#include "recordingwindow.h"
+#include "sizetext.h"
+#include "temptree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+namespace pairsweep {
+namespace {
+
+using testing::RecordingWindow;
+using testing::TempTree;
+
+struct ScanResult {
+    RecordingWindow window;
+    std::int64_t totalSize = 0;
+};
+
+void scan(ScanResult& result, const std::string& folder)
+{
+    ScanFolder(result.window, result.totalSize, folder);
+}
+
+TEST(Scan, listsJpegOnlyWhenCompanionSitsBeside)
+{
+    TempTree tree;
+    tree.file("IMG_0001.jpg", 100);
+    tree.file("IMG_0001.NEF", 1000);
+    tree.file("IMG_0002.jpg", 200);
+    tree.file("IMG_0003.JPG", 300);
+    tree.file("IMG_0003.NEF", 3000);
+    tree.file("._IMG_0004.jpg", 40);
+    tree.file("._IMG_0004.NEF", 4);
+    tree.folder("IMG_0005.NEF");  // a folder is a companion too
+    tree.file("IMG_0005.jpg", 50);
+    tree.folder("other");
+    tree.file("other/IMG_0002.NEF");  // not beside: no pair
+
+    ScanResult nef;
+    scan(nef, tree.root());
+    std::vector<std::string> listed = nef.window.files;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{tree.path("._IMG_0004.jpg"), tree.path("IMG_0001.jpg"),
+                                                tree.path("IMG_0005.jpg")}));
+    EXPECT_EQ(nef.totalSize, 190);
+    EXPECT_EQ(nef.window.lastStatus(), "3 JPEG file(s) found. Total file size: 190 bytes");
+
+    ScanResult cr2;
+    cr2.window.extension = "CR2";
+    scan(cr2, tree.root());
+    EXPECT_TRUE(cr2.window.files.empty());
+    EXPECT_EQ(cr2.totalSize, 0);
+    EXPECT_EQ(cr2.window.lastStatus(), "0 JPEG file(s) found. Total file size: 0 bytes");
+}
+
+TEST(Scan, usesTheExtensionExactlyAsTyped)
+{
+    TempTree tree;
+    tree.file("a.jpg");
+    tree.file("a.");
+    tree.file("b.jpg");
+    tree.file("b..nef");
+    tree.file("c.jpg");
+    tree.file("c.nef");
+    const std::pair<const char*, const char*> cases[] = {{"", "a.jpg"}, {".nef", "b.jpg"}, {"nef", "c.jpg"}};
+    for (const auto& [extension, listed] : cases) {
+        ScanResult result;
+        result.window.extension = extension;
+        scan(result, tree.root());
+        EXPECT_EQ(result.window.files, std::vector<std::string>{tree.path(listed)}) << "'" << extension << "'";
+    }
+}
+
+TEST(Scan, callsTheWindowInTheDocumentedOrder)
+{
+    TempTree tree;
+    tree.file("a.jpg", 5);
+    tree.file("a.NEF");
+    tree.file("lone.jpg");
+    tree.folder("sub");
+    tree.file("sub/b.jpg", 7);
+    tree.file("sub/b.NEF");
+
+    ScanResult result;
+    result.window.subfolders = true;
+    scan(result, tree.root());
+
+    const std::string top = tree.root() + "/";
+    // The enumeration's order decides which candidate comes first.
+    std::vector<std::string> candidates;
+    for (const std::string& name : testing::directoryOrder(tree.root()))
+        if (name == "a.jpg")
+            candidates.insert(candidates.end(), {"extension", "append:" + top + "a.jpg"});
+        else if (name == "lone.jpg")
+            candidates.push_back("extension");
+
+    std::vector<std::string> expected = {"status:Scanning " + top};
+    expected.insert(expected.end(), candidates.begin(), candidates.end());
+    expected.insert(expected.end(),
+                    {"count", "status:1 JPEG file(s) found. Total file size: 5 bytes", "subfolders",
+                     "status:Scanning " + top + "sub ... ", "events", "status:Scanning " + top + "sub/",
+                     "extension", "append:" + top + "sub/b.jpg", "count",
+                     "status:2 JPEG file(s) found. Total file size: 12 bytes", "subfolders"});
+    EXPECT_EQ(result.window.calls, expected);
+}
+
+TEST(Scan, entersRealFoldersOnlyDepthFirstInDirectoryOrder)
+{
+    TempTree tree;
+    tree.folder("top");
+    for (const char* folder : {"top/b", "top/a", "top/c", "top/a/deep", "top/.hidden", "top/x.jpg", "elsewhere"}) {
+        tree.folder(folder);
+        const std::string name = std::string(folder) + "/p.jpg";
+        tree.file(name);
+        tree.file(std::string(folder) + "/p.NEF");
+    }
+    tree.link("../elsewhere", "top/link");
+    tree.link(tree.path("elsewhere"), "top/abslink");
+    tree.file("top/plain");
+
+    ScanResult result;
+    result.window.subfolders = true;
+    scan(result, tree.path("top"));
+
+    // Pre-order, each folder's subfolders in the stream's order.
+    std::vector<std::string> expected;
+    std::function<void(const std::string&)> visit = [&](const std::string& folder) {
+        expected.push_back(tree.path(folder + "/p.jpg"));
+        for (const std::string& name : testing::directoryOrder(tree.path(folder)))
+            if (name == "a" || name == "b" || name == "c" || name == "deep" || name == "x.jpg")
+                visit(folder + "/" + name);
+    };
+    for (const std::string& name : testing::directoryOrder(tree.path("top")))
+        if (name == "a" || name == "b" || name == "c" || name == "x.jpg")
+            visit("top/" + name);
+
+    // top/ itself holds no pair; everything listed came from the visited folders.
+    EXPECT_EQ(result.window.files, expected);
+    EXPECT_EQ(result.window.lastStatus(), "5 JPEG file(s) found. Total file size: 0 bytes");
+}
+
+TEST(Scan, countAndTotalRunOverTheWholeScan)
+{
+    TempTree tree;
+    for (const char* name : {"a", "b", "c"}) {
+        tree.file(std::string(name) + ".jpg", 1024 * 1024);
+        tree.file(std::string(name) + ".NEF");
+    }
+    tree.folder("sub");
+    for (const char* name : {"d", "e"}) {
+        tree.file(std::string("sub/") + name + ".jpg", 1024 * 1024);
+        tree.file(std::string("sub/") + name + ".NEF");
+    }
+
+    ScanResult result;
+    result.window.subfolders = true;
+    scan(result, tree.root());
+    EXPECT_EQ(result.window.files.size(), 5u);
+    EXPECT_EQ(result.window.statusTexts.at(1), "3 JPEG file(s) found. Total file size: 3.00 MB");
+    EXPECT_EQ(result.window.lastStatus(), "5 JPEG file(s) found. Total file size: 5.00 MB");
+
+    ScanResult flat;
+    scan(flat, tree.root());
+    EXPECT_EQ(flat.window.files.size(), 3u);
+    EXPECT_EQ(flat.window.statusTexts.size(), 2u);
+    EXPECT_EQ(std::count(flat.window.calls.begin(), flat.window.calls.end(), "events"), 0);
+}
+
+TEST(Scan, followsLinkedJpegFilesAndAddsTheTargetsFullSize)
+{
+    TempTree tree;
+    tree.folder("store");
+    tree.sparseFile("store/huge.data", 5LL << 30);
+    tree.link("store/huge.data", "linked.jpg");
+    tree.file("linked.NEF");
+    tree.sparseFile("big.jpg", 3LL << 30);
+    tree.file("big.NEF");
+    tree.link("nowhere", "dangling.jpg");
+    tree.file("dangling.NEF");
+    tree.link("store", "folder.jpg");
+    tree.file("folder.NEF");
+
+    ScanResult result;
+    scan(result, tree.root());
+    std::vector<std::string> listed = result.window.files;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{tree.path("big.jpg"), tree.path("linked.jpg")}));
+    EXPECT_EQ(result.totalSize, 8LL << 30);
+    EXPECT_EQ(result.window.lastStatus(), "2 JPEG file(s) found. Total file size: 8.00 GB");
+}
+
+TEST(Scan, completesTheFolderPathAndReportsMissingFolders)
+{
+    TempTree tree;
+    tree.file("a.jpg", 3);
+    tree.file("a.NEF");
+
+    ScanResult slash;
+    scan(slash, tree.root() + "/");
+    EXPECT_EQ(slash.window.statusTexts.front(), "Scanning " + tree.root() + "/");
+    EXPECT_EQ(slash.window.files, std::vector<std::string>{tree.path("a.jpg")});
+
+    ScanResult missing;
+    missing.window.subfolders = true;
+    missing.window.files = {"/earlier/entry.jpg"};
+    missing.totalSize = 2048;
+    scan(missing, tree.path("absent"));
+    EXPECT_EQ(missing.window.statusTexts,
+              (std::vector<std::string>{"Scanning " + tree.path("absent/"),
+                                        "1 JPEG file(s) found. Total file size: 2.00 KB"}));
+
+    ScanResult root;
+    scan(root, "");
+    EXPECT_EQ(root.window.statusTexts.front(), "Scanning /");
+    for (const std::string& listed : root.window.files)
+        EXPECT_EQ(folderPart(listed), "/");
+}
+
+TEST(Scan, unreadableFolderYieldsNothingButTheScanGoesOn)
+{
+    TempTree tree;
+    tree.folder("locked");
+    tree.file("locked/a.jpg");
+    tree.file("locked/a.NEF");
+    tree.folder("open");
+    tree.file("open/b.jpg");
+    tree.file("open/b.NEF");
+    tree.chmod("locked", 0);
+    const std::string root = tree.root();
+
+    EXPECT_TRUE(testing::runAsNobody([&] {
+        ScanResult result;
+        result.window.subfolders = true;
+        ScanFolder(result.window, result.totalSize, root);
+        const auto& texts = result.window.statusTexts;
+        return result.window.files == std::vector<std::string>{root + "/open/b.jpg"}
+               && std::find(texts.begin(), texts.end(), "Scanning " + root + "/locked/") != texts.end();
+    }));
+}
+
+TEST(Scan, holdsNoDirectoryOpenWhileSubfoldersAreScanned)
+{
+    TempTree tree;
+    tree.folder("a");
+    tree.folder("a/b");
+    tree.file("x.jpg");
+    tree.file("a/y.jpg");
+
+    const int before = testing::openDescriptorCount();
+    std::vector<int> duringEvents;
+    ScanResult result;
+    result.window.subfolders = true;
+    result.window.onProcessEvents = [&] { duringEvents.push_back(testing::openDescriptorCount()); };
+    scan(result, tree.root());
+    EXPECT_EQ(duringEvents, (std::vector<int>{before, before}));
+    EXPECT_EQ(testing::openDescriptorCount(), before);
+}
+
+TEST(Scan, anExceptionFromTheWindowLeavesEveryLevelAndKeepsWhatWasGathered)
+{
+    TempTree tree;
+    tree.file("a.jpg", 4);
+    tree.file("a.NEF");
+    tree.folder("s");
+    tree.file("s/b.jpg");
+    tree.file("s/b.NEF");
+    tree.folder("s/t");
+
+    const int before = testing::openDescriptorCount();
+    ScanResult result;
+    result.window.subfolders = true;
+    int events = 0;
+    result.window.onProcessEvents = [&] {
+        if (++events == 2)
+            throw std::bad_alloc();
+    };
+    EXPECT_THROW(scan(result, tree.root()), std::bad_alloc);
+    EXPECT_EQ(result.window.files, (std::vector<std::string>{tree.path("a.jpg"), tree.path("s/b.jpg")}));
+    EXPECT_EQ(result.totalSize, 4);
+    EXPECT_EQ(testing::openDescriptorCount(), before);
+}
+
+TEST(Scan, changesMadeWhileEventsRunTakeEffectForLaterFolders)
+{
+    TempTree tree;
+    tree.folder("one");
+    tree.file("one/a.jpg");
+    tree.file("one/a.NEF");
+    tree.file("one/a.CR2");
+    tree.folder("one/deeper");
+    tree.file("one/deeper/b.jpg");
+    tree.file("one/deeper/b.NEF");
+
+    // Switched to CR2 and the flag cleared before "one" is entered: its pair
+    // is found by the new extension, and "deeper" is never entered.
+    ScanResult result;
+    result.window.subfolders = true;
+    result.window.onProcessEvents = [&] {
+        result.window.extension = "CR2";
+        result.window.subfolders = false;
+    };
+    scan(result, tree.root());
+    EXPECT_EQ(result.window.files, std::vector<std::string>{tree.path("one/a.jpg")});
+}
+
+TEST(Scan, aScanStartedWhileEventsRunResetsTheSharedListAndTheOuterCarriesOn)
+{
+    TempTree tree;
+    tree.file("top.jpg", 1);
+    tree.file("top.NEF");
+    tree.folder("s1");
+    tree.file("s1/a.jpg", 10);
+    tree.file("s1/a.NEF");
+    tree.folder("s2");
+    tree.file("s2/b.jpg", 100);
+    tree.file("s2/b.NEF");
+    const auto order = testing::directoryOrder(tree.root());
+    const bool s1First = std::find(order.begin(), order.end(), "s1") < std::find(order.begin(), order.end(), "s2");
+    const std::string first = s1First ? "s1" : "s2";
+    const std::string second = s1First ? "s2" : "s1";
+
+    ScanResult result;
+    result.window.subfolders = true;
+    bool clicked = false;
+    result.window.onProcessEvents = [&] {
+        if (clicked)
+            return;
+        clicked = true;
+        // What a second click on Scan does: clear, reset, scan the field's folder.
+        result.window.files.clear();
+        result.totalSize = 0;
+        ScanFolder(result.window, result.totalSize, tree.path(second));
+    };
+    scan(result, tree.root());
+
+    const std::string firstJpeg = tree.path(first + (first == "s1" ? "/a.jpg" : "/b.jpg"));
+    const std::string secondJpeg = tree.path(second + (second == "s1" ? "/a.jpg" : "/b.jpg"));
+    // The inner scan's entry, then the outer one's remaining folders, the
+    // second folder a second time.
+    EXPECT_EQ(result.window.files, (std::vector<std::string>{secondJpeg, firstJpeg, secondJpeg}));
+    EXPECT_EQ(result.totalSize, first == "s1" ? 210 : 120);
+}
+
+TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
+{
+    TempTree tree;
+    tree.folder("real");
+    tree.folder(".hidden");
+    tree.folder("x.jpg");
+    tree.folder("locked", 0);
+    tree.file("file");
+    tree.fifo("pipe");
+    tree.link("real", "link");
+    tree.link("nowhere", "dangling");
+    const std::string top = tree.root() + "/";
+
+    std::vector<std::string> fromEnumeration;
+    Enumeration enumeration;
+    for (bool found = enumeration.start(top + "*", kSubfolderFilter); found; found = enumeration.next()) {
+        const Entry& entry = enumeration.entry();
+        if ((entry.attributes & faDirectory) && entry.name[0] != '.' && !(entry.attributes & faSymLink))
+            fromEnumeration.push_back(top + entry.name);
+    }
+    EXPECT_EQ(fromEnumeration.size(), 3u);
+    EXPECT_EQ(subfoldersToEnter(top), fromEnumeration);
+    EXPECT_TRUE(subfoldersToEnter(tree.path("absent/")).empty());
+}
+
+}  // namespace
+}  // namespace pairsweep

@@ -1,0 +1,46 @@
+// Small file trees built at run time in a temporary folder, and a way to run
+// a check as an unprivileged user (the tests run as root in CI).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pairsweep::testing {
+
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    // The tree's root, without a trailing "/".
+    const std::string& root() const { return root_; }
+    // root() + "/" + relative
+    std::string path(const std::string& relative) const;
+
+    void folder(const std::string& relative, unsigned mode = 0755) const;
+    void file(const std::string& relative, std::int64_t size = 0) const;
+    void sparseFile(const std::string& relative, std::int64_t size) const;
+    void link(const std::string& target, const std::string& relative) const;
+    void fifo(const std::string& relative) const;
+    void chmod(const std::string& relative, unsigned mode) const;
+    bool exists(const std::string& relative) const;  // lstat, so links count themselves
+
+private:
+    std::string root_;
+};
+
+// Names in the order readdir delivers them, "." and ".." left out.
+std::vector<std::string> directoryOrder(const std::string& folder);
+
+// Runs check in a forked child that has dropped to the user "nobody"; true
+// when the child could drop its privileges and check answered true.
+bool runAsNobody(const std::function<bool()>& check);
+
+// Open file descriptors of this process.
+int openDescriptorCount();
+
+}  // namespace pairsweep::testing
