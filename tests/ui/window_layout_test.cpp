@@ -1,0 +1,253 @@
+// The main window as it starts: controls, places, anchoring, the folder
+// field's browse button, the combo box's typed text, and the error box.
+#include "windowtest.h"
+
+#include "temptree.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QToolButton>
+
+#include <stdexcept>
+
+class WindowLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithTheDescribedControlsAndContent()
+    {
+        TForm1 form;
+        QCOMPARE(Form1, &form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QCOMPARE(form.windowTitle(), QString("Pairsweep ver 0.9"));
+        QCOMPARE(form.size(), QSize(460, 575));
+        QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
+        const QImage icon(":/icons/pairsweep.png");
+        QCOMPARE(icon.size(), QSize(32, 32));
+        const QImage shown = form.windowIcon().pixmap(QSize(32, 32)).toImage();
+        QCOMPARE(shown.size(), QSize(32, 32));
+        const QColor cross = shown.pixelColor(24, 24), picture = shown.pixelColor(8, 10);
+        QVERIFY2(cross.red() > 150 && cross.green() < 80 && cross.blue() < 80, "red cross at the lower right");
+        QVERIFY2(picture.blue() > 200 && picture.red() < picture.blue(), "light-blue picture");
+
+        const QRect desktop = form.screen()->virtualGeometry();
+        QCOMPARE(form.pos(), QPoint(desktop.x() + (desktop.width() - 460) / 2,
+                                    desktop.y() + (desktop.height() - 575) / 2));
+
+        const std::pair<QWidget*, QRect> places[] = {
+            {form.editPath, {24, 36, 384, 22}},   {form.cbSubfolders, {24, 72, 137, 18}},
+            {form.comboExtension, {232, 69, 100, 21}}, {form.Scan, {24, 112, 75, 25}},
+            {form.Clean, {120, 112, 75, 25}},     {form.lbFiles, {24, 160, 412, 368}},
+        };
+        for (const auto& [control, place] : places)
+            QCOMPARE(control->geometry(), place);
+        QCOMPARE(form.editPath->button()->geometry(), QRect(408, 36, 23, 22));
+        QCOMPARE(form.StatusBar1->geometry().bottom(), 574);
+        QCOMPARE(form.StatusBar1->width(), 460);
+
+        QCOMPARE(form.editPath->Directory(), QString());
+        QVERIFY(!form.cbSubfolders->isChecked());
+        QCOMPARE(form.cbSubfolders->text(), QString("Include subfolders"));
+        QCOMPARE(form.comboExtension->currentText(), QString("NEF"));
+        QCOMPARE(form.comboExtension->currentIndex(), 0);
+        QStringList items;
+        for (int i = 0; i < form.comboExtension->count(); ++i)
+            items << form.comboExtension->itemText(i);
+        QCOMPARE(items, QStringList({"NEF", "CRW", "CR2", "RAF", "RW2"}));
+        QCOMPARE(form.lbFiles->model()->rowCount(), 0);
+        QCOMPARE(form.lbFiles->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(form.StatusBar1->simpleText(), QString("Ready"));
+        QVERIFY(form.Scan->isEnabled());
+        QVERIFY(form.Clean->isEnabled());
+        QVERIFY(!form.Scan->isDefault() && !form.Clean->isDefault());
+        QCOMPARE(form.focusWidget(), static_cast<QWidget*>(form.editPath));
+        QCOMPARE(form.TotalSize, std::int64_t{0});
+        QCOMPARE(form.PopupMenu1->actions(), QList<QAction*>({form.popupOpenFile, form.popupOpenDir}));
+        QCOMPARE(form.popupOpenFile->text(), QString("Open File"));
+        QCOMPARE(form.popupOpenDir->text(), QString("Open Folder"));
+    }
+
+    void controlsCarryTheirNamesAsObjectNames()
+    {
+        TForm1 form;
+        for (const char* name : {"editPath", "cbSubfolders", "comboExtension", "Scan", "Clean", "lbFiles",
+                                 "StatusBar1", "PopupMenu1", "popupOpenFile", "popupOpenDir"})
+            QVERIFY2(form.findChild<QObject*>(name), name);
+    }
+
+    void tabMovesThroughTheControlsInOrder()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.editPath));
+        const QList<QWidget*> order = {form.cbSubfolders, form.comboExtension, form.Scan,
+                                       form.Clean,        form.lbFiles,        form.editPath};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void resizingKeepsTheAnchoredDistances_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wider") << QSize(700, 575);
+        QTest::newRow("taller") << QSize(460, 900);
+        QTest::newRow("both") << QSize(1234, 777);
+        QTest::newRow("minimum") << QSize(460, 275);
+    }
+
+    void resizingKeepsTheAnchoredDistances()
+    {
+        QFETCH(QSize, size);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(size);
+        QTRY_COMPARE(form.size(), size);
+        const int dw = size.width() - 460, dh = size.height() - 575;
+
+        QCOMPARE(form.editPath->geometry(), QRect(24, 36, 384 + dw, 22));
+        QCOMPARE(form.editPath->button()->geometry(), QRect(408 + dw, 36, 23, 22));
+        QCOMPARE(form.lbFiles->geometry(), QRect(24, 160, 412 + dw, 368 + dh));
+        QCOMPARE(form.width() - form.lbFiles->geometry().right() - 1, 24);
+        QCOMPARE(form.height() - form.lbFiles->geometry().bottom() - 1, 47);
+        QCOMPARE(form.StatusBar1->geometry(),
+                 QRect(0, size.height() - form.StatusBar1->height(), size.width(), form.StatusBar1->height()));
+        QCOMPARE(form.cbSubfolders->geometry(), QRect(24, 72, 137, 18));
+        QCOMPARE(form.comboExtension->geometry(), QRect(232, 69, 100, 21));
+        QCOMPARE(form.Scan->geometry(), QRect(24, 112, 75, 25));
+        QCOMPARE(form.Clean->geometry(), QRect(120, 112, 75, 25));
+    }
+
+    void cannotBecomeSmallerThanTheMinimumAndHasNoMaximum()
+    {
+        TForm1 form;
+        QCOMPARE(form.minimumSize(), QSize(460, 275));
+        QCOMPARE(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(200, 100);
+        QTRY_COMPARE(form.size(), QSize(460, 275));
+        QCOMPARE(form.lbFiles->height(), 68);
+    }
+
+    void statusTextSurvivesStatusTips()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.setStatusText("3 JPEG file(s) found. Total file size: 3.00 MB");
+        for (QWidget* target : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.lbFiles),
+                                static_cast<QWidget*>(form.StatusBar1)}) {
+            QStatusTipEvent tip("Open the selected file");
+            QApplication::sendEvent(target, &tip);
+        }
+        form.popupOpenFile->setStatusTip("a status tip");
+        form.popupOpenFile->hover();
+        QCOMPARE(form.StatusBar1->simpleText(), QString("3 JPEG file(s) found. Total file size: 3.00 MB"));
+        QVERIFY(form.StatusBar1->findChild<QLabel*>("StatusBar1Text")->isVisible());
+    }
+
+    void comboBoxKeepsTypedTextExactly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("prefix of an item") << "cr";
+        QTest::newRow("item in other case") << "nef";
+        QTest::newRow("new extension") << "ORF";
+        QTest::newRow("with dot and blank") << ".dng ";
+    }
+
+    void comboBoxKeepsTypedTextExactly()
+    {
+        QFETCH(QString, typed);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.comboExtension->setFocus();
+        form.comboExtension->lineEdit()->selectAll();
+        QTest::keyClicks(form.comboExtension->lineEdit(), typed);
+        QCOMPARE(form.comboExtension->currentText(), typed);
+        QTest::keyClick(form.comboExtension->lineEdit(), Qt::Key_Return);
+        form.Scan->setFocus();  // editing finished
+        QCOMPARE(form.comboExtension->currentText(), typed);
+        QCOMPARE(form.comboExtension->count(), 5);
+        QCOMPARE(form.companionExtension(), typed.toStdString());
+    }
+
+    void browseStartsInTheFieldsFolderOrPresetsItsText()
+    {
+        pairsweep::testing::TempTree tree;
+        tree.folder("photos");
+        const QString photos = QString::fromStdString(tree.path("photos"));
+        const QString missing = QString::fromStdString(tree.path("missing"));
+
+        TForm1 form;
+        std::vector<DirectoryEdit::BrowseRequest> asked;
+        std::optional<QString> answer;
+        form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest& request) {
+            asked.push_back(request);
+            return answer;
+        };
+        auto browse = [&] { QTest::mouseClick(form.editPath->button(), Qt::LeftButton); };
+
+        form.editPath->setDirectory(photos + "/");
+        answer = std::nullopt;
+        browse();
+        QCOMPARE(asked.back().initialDir, photos + "/");
+        QCOMPARE(asked.back().fileName, QString());
+        QCOMPARE(form.editPath->Directory(), photos + "/");  // cancelled: unchanged
+
+        form.editPath->setDirectory(missing);
+        browse();
+        QCOMPARE(asked.back().initialDir, QString());
+        QCOMPARE(asked.back().fileName, missing);
+
+        answer = photos;
+        browse();
+        QCOMPARE(form.editPath->Directory(), photos);
+        QCOMPARE(asked.size(), std::size_t{3});
+    }
+
+    void errorBoxTextAddsAFullStopWhereMissing()
+    {
+        const QString tail = "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.";
+        QCOMPARE(unhandledErrorText("Out of memory"), "Out of memory." + tail);
+        QCOMPARE(unhandledErrorText("Access violation."), "Access violation." + tail);
+        QCOMPARE(unhandledErrorText(""), tail);
+    }
+
+    void anErrorEscapingAHandlerReachesTheErrorBoxAndOkCarriesOn()
+    {
+        QStringList titles, texts;
+        askUnhandledError = [&](const QString& title, const QString& text) {
+            titles << title;
+            texts << text;
+            return true;
+        };
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.confirmDelete = []() -> bool { throw std::runtime_error("Disk on fire"); };
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(titles.front(), QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+        QVERIFY(texts.front().startsWith("Disk on fire.\n\nPress OK"));
+
+        // Back in the event loop, the window still answers.
+        form.confirmDelete = [] { return false; };
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(form.StatusBar1->simpleText(), QString("Ready"));
+    }
+};
+
+WINDOW_TEST_MAIN(WindowLayoutTest)
+#include "window_layout_test.moc"

@@ -1,0 +1,48 @@
+#include "anchorlayout.h"
+
+AnchorLayout::AnchorLayout(QWidget* form)
+    : form_(form)
+    , design_(form->size())
+{
+    for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QString anchors = child->property("anchors").toString();
+        const bool alongBottom = child->property("align").toString() == "alBottom";
+        if (anchors.isEmpty() && !alongBottom)
+            continue;
+        Item item;
+        item.widget = child;
+        item.design = child->geometry();
+        item.alongBottom = alongBottom;
+        for (const QString& anchor : anchors.split(',', Qt::SkipEmptyParts)) {
+            const QString edge = anchor.trimmed();
+            item.left |= edge == "akLeft";
+            item.top |= edge == "akTop";
+            item.right |= edge == "akRight";
+            item.bottom |= edge == "akBottom";
+        }
+        items_.push_back(item);
+    }
+}
+
+void AnchorLayout::apply()
+{
+    const int dw = form_->width() - design_.width();
+    const int dh = form_->height() - design_.height();
+    for (const Item& item : items_) {
+        if (!item.widget)
+            continue;
+        if (item.alongBottom) {
+            const int height = item.widget->sizeHint().height();
+            item.widget->setGeometry(0, form_->height() - height, form_->width(), height);
+            continue;
+        }
+        QRect place = item.design;
+        // An edge anchored on both sides stretches; anchored only on the
+        // far side, the control moves.
+        if (item.right)
+            item.left ? place.setWidth(place.width() + dw) : place.moveLeft(place.left() + dw);
+        if (item.bottom)
+            item.top ? place.setHeight(place.height() + dh) : place.moveTop(place.top() + dh);
+        item.widget->setGeometry(place);
+    }
+}

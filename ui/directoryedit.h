@@ -1,0 +1,48 @@
+// The folder field: a text box with a browse button glued to its right edge.
+// Its text is the folder exactly as typed or set, nothing added or removed.
+#pragma once
+
+#include <QLineEdit>
+#include <QToolButton>
+
+#include <functional>
+#include <optional>
+
+class DirectoryEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(int buttonWidth READ buttonWidth WRITE setButtonWidth)
+
+public:
+    explicit DirectoryEdit(QWidget* parent = nullptr);
+
+    QString Directory() const { return text(); }
+    void setDirectory(const QString& directory);
+
+    int buttonWidth() const { return buttonWidth_; }
+    void setButtonWidth(int width);
+    QToolButton* button() const { return button_; }
+
+    // Where the select-folder dialog starts and which name it presets.
+    struct BrowseRequest {
+        QString initialDir;
+        QString fileName;
+        QString title;
+    };
+    BrowseRequest browseRequest() const;
+
+    // Runs the select-folder dialog; the chosen folder, or nothing when the
+    // user cancels. Tests replace it.
+    std::function<std::optional<QString>(const BrowseRequest&)> selectFolder;
+
+    void browse();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeButton();
+
+    QToolButton* button_;
+    int buttonWidth_ = 23;
+};

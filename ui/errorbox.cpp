@@ -1,0 +1,56 @@
+#include "errorbox.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+bool showErrorBox(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+}  // namespace
+
+std::function<bool(const QString&, const QString&)> askUnhandledError = showErrorBox;
+
+QString unhandledErrorText(const QString& message)
+{
+    QString first = message;
+    if (!first.isEmpty() && !first.endsWith('.'))
+        first += '.';
+    return first + "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.";
+}
+
+void reportUnhandledError(const QString& message)
+{
+    const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (askUnhandledError(title, unhandledErrorText(message)))
+        return;
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        reportUnhandledError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        reportUnhandledError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}

@@ -1,0 +1,43 @@
+// The file list: each row one listed path, kept as the exact bytes the scan
+// found and decoded only for display.
+//
+// A scan appends up to hundreds of thousands of rows and the deletion pass
+// removes them one by one; telling the view about each row would cost more
+// than the file-system work. So appends and removals are held back and
+// reported in runs by settle(), which the window calls before it lets the
+// toolkit repaint and at the end of each command. count(), at() and the
+// edits always see the list as it logically stands.
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <string>
+#include <vector>
+
+class FileListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    std::size_t count() const { return paths_.size() - removals_.size(); }
+    const std::string& at(std::size_t position);
+    void append(std::string path);
+    void removeAt(std::size_t position);
+    void clear();
+    // Reports held-back changes to the views.
+    void settle();
+
+private:
+    void settleRemovals();
+    void settleAppends();
+
+    std::vector<std::string> paths_;
+    std::size_t shown_ = 0;  // rows the views have been told of
+    // Positions removed but not yet reported, each below the one before, so
+    // none of them moves another and they are positions in paths_ as well.
+    std::vector<std::size_t> removals_;
+};

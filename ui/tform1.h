@@ -1,0 +1,65 @@
+// The main window: its controls come from the form description; its handlers
+// read the controls, call the engine and write the results back.
+#pragma once
+
+#include "anchorlayout.h"
+#include "filelistmodel.h"
+#include "ui_tform1.h"
+#include "windowops.h"
+
+#include <QMenu>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TForm1 : public QWidget, public Ui::TForm1, public pairsweep::ScanWindow, public pairsweep::CleanWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QMenu* PopupMenu1;
+    std::int64_t TotalSize = 0;
+
+    void FormCreate();
+    void ScanClick();
+    void CleanClick();
+    void ScanFolder(const std::string& folder);
+
+    // Asks the delete confirmation; true for Yes. Tests replace it.
+    std::function<bool()> confirmDelete;
+    // The real confirmation box, as confirmDelete shows it.
+    static bool askDeleteConfirmation(QWidget* parent);
+
+    FileListModel& fileList() { return *files_; }
+
+    // The engine's window operations.
+    void setStatusText(const std::string& text) override;
+    std::string companionExtension() override;
+    void appendFile(const std::string& path) override;
+    std::size_t fileCount() override;
+    bool includeSubfolders() override;
+    void processEvents() override;
+    std::string fileAt(std::size_t position) override;
+    void removeFileAt(std::size_t position) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void centerOnDesktop();
+
+    FileListModel* files_;
+    std::unique_ptr<AnchorLayout> anchors_;
+    bool placed_ = false;
+    int scansRunning_ = 0;
+    bool closing_ = false;
+};
+
+// The one window, set as soon as its construction begins.
+extern TForm1* Form1;
