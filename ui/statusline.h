@@ -1,27 +1,35 @@
 // The status bar: one text, replaced whole by each write. The text sits in a
 // permanent label, so a status tip shown by the toolkit cannot wipe it.
+//
+// A scan writes a few texts per folder, thousands a second; laying each out
+// and painting it would cost more than the scan. The text itself is always
+// current (simpleText() and the signal), but the label takes it over at most
+// every few dozen milliseconds, and the last one always shows.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 
 class StatusLine : public QStatusBar {
     Q_OBJECT
-    Q_PROPERTY(QString simpleText READ simpleText WRITE setSimpleText)
+    Q_PROPERTY(QString simpleText READ simpleText WRITE setSimpleText NOTIFY simpleTextChanged)
 
 public:
-    explicit StatusLine(QWidget* parent = nullptr)
-        : QStatusBar(parent)
-        , label_(new QLabel(this))
-    {
-        label_->setObjectName("StatusBar1Text");
-        addPermanentWidget(label_, 1);
-        setSizeGripEnabled(true);
-    }
+    explicit StatusLine(QWidget* parent = nullptr);
 
-    QString simpleText() const { return label_->text(); }
-    void setSimpleText(const QString& text) { label_->setText(text); }
+    QString simpleText() const { return text_; }
+    void setSimpleText(const QString& text);
+
+signals:
+    void simpleTextChanged(const QString& text);
 
 private:
+    void showText();
+
     QLabel* label_;
+    QString text_;
+    QElapsedTimer sinceShown_;
+    QTimer catchUp_;
 };

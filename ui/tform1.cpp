@@ -166,7 +166,12 @@ bool TForm1::includeSubfolders()
 
 void TForm1::processEvents()
 {
-    files_->settle();
+    // Showing new rows lays the whole list out again: a few times a second
+    // keeps the list moving without costing more than the scan itself.
+    if (!shownRowsAge_.isValid() || shownRowsAge_.elapsed() >= 100) {
+        files_->settle();
+        shownRowsAge_.start();
+    }
     QCoreApplication::processEvents();
     if (closing_)
         throw ScanAbandoned();

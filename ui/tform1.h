@@ -7,6 +7,7 @@
 #include "ui_tform1.h"
 #include "windowops.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QWidget>
 
@@ -56,6 +57,7 @@ private:
 
     FileListModel* files_;
     std::unique_ptr<AnchorLayout> anchors_;
+    QElapsedTimer shownRowsAge_;  // since rows were last shown during a scan
     bool placed_ = false;
     int scansRunning_ = 0;
     bool closing_ = false;

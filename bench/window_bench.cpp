@@ -1,0 +1,144 @@
+// Drives the real window offscreen: times Scan (first scan and rescan) against
+// pairsweep-cli -r on the same tree, and Clean against a plain unlink loop.
+//   window_bench scan TREE CLI RUNS
+//   window_bench clean TREE_FOR_WINDOW TREE_FOR_LOOP [loop-first]
+#include "errorbox.h"
+#include "scan.h"
+#include "tform1.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+double seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void runCli(const std::string& cli, const std::string& tree)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char* argv[] = {cli.c_str(), "-r", tree.c_str(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+        std::perror("posix_spawn");
+        std::exit(1);
+    }
+    int status;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+int benchScan(TForm1& form, const std::string& tree, const std::string& cli, int runs)
+{
+    form.cbSubfolders->setChecked(true);
+    form.editPath->setDirectory(QString::fromStdString(tree));
+    form.Scan->click();  // warm the caches
+    runCli(cli, tree);
+    std::vector<double> first, rescan, headless, firstRatios, rescanRatios;
+    for (int i = 0; i < runs; ++i) {
+        form.fileList().clear();
+        const double f = seconds([&] { form.Scan->click(); });
+        const double h = seconds([&] { runCli(cli, tree); });
+        const double r = seconds([&] { form.Scan->click(); });
+        first.push_back(f), headless.push_back(h), rescan.push_back(r);
+        firstRatios.push_back(f / h), rescanRatios.push_back(r / h);
+    }
+    std::printf("listed: %zu\n", form.fileList().count());
+    std::printf("headless scan median: %.1f ms\n", median(headless) * 1e3);
+    std::printf("window scan median:   %.1f ms, ratio %.3f (median of %d paired runs)\n", median(first) * 1e3,
+                median(firstRatios), runs);
+    std::printf("window rescan median: %.1f ms, ratio %.3f (median of %d paired runs)\n", median(rescan) * 1e3,
+                median(rescanRatios), runs);
+    return 0;
+}
+
+// The engine's list of a tree, without a window.
+struct ListOnly : pairsweep::ScanWindow {
+    std::vector<std::string> files;
+    void setStatusText(const std::string&) override {}
+    std::string companionExtension() override { return "NEF"; }
+    void appendFile(const std::string& path) override { files.push_back(path); }
+    std::size_t fileCount() override { return files.size(); }
+    bool includeSubfolders() override { return true; }
+    void processEvents() override {}
+};
+
+int benchClean(TForm1& form, const std::string& windowTree, const std::string& loopTree, bool loopFirst)
+{
+    form.cbSubfolders->setChecked(true);
+    form.editPath->setDirectory(QString::fromStdString(windowTree));
+    form.Scan->click();
+    const std::size_t listed = form.fileList().count();
+    form.confirmDelete = [] { return true; };
+
+    ListOnly list;
+    std::int64_t total = 0;
+    pairsweep::ScanFolder(list, total, loopTree);
+    std::size_t unlinked = 0;
+    auto runLoop = [&] {
+        return seconds([&] {
+            for (const std::string& path : list.files)
+                unlinked += unlink(path.c_str()) == 0;
+        });
+    };
+    auto runWindow = [&] { return seconds([&] { form.Clean->click(); }); };
+    double loop = 0, window = 0;
+    if (loopFirst) {
+        loop = runLoop();
+        window = runWindow();
+    } else {
+        window = runWindow();
+        loop = runLoop();
+    }
+    std::printf("window clean: %zu of %zu deleted in %.1f ms; unlink loop: %zu in %.1f ms; ratio %.3f\n",
+                listed - form.fileList().count(), listed, window * 1e3, unlinked, loop * 1e3, window / loop);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: window_bench scan TREE CLI RUNS | clean TREE_FOR_WINDOW TREE_FOR_LOOP\n");
+        return 2;
+    }
+    int qtArgc = 1;
+    Application application(qtArgc, argv);
+    TForm1 form;
+    form.show();
+    QCoreApplication::processEvents();
+    const std::string mode = argv[1];
+    if (mode == "scan")
+        return benchScan(form, argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 7);
+    return benchClean(form, argv[2], argv[3], argc > 4 && std::string(argv[4]) == "loop-first");
+}
