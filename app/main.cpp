@@ -1,11 +1,14 @@
-// Start-up: the application object, the one window, the event loop.
-#include "errorbox.h"
+// Start-up: the application object, the one window, the event loop. The only
+// arguments read are the items a desktop opens the program on (a desktop
+// entry's %F), which go to the window once it is shown.
+#include "application.h"
 #include "tform1.h"
 
 int main(int argc, char* argv[])
 {
     Application application(argc, argv);
     TForm1 window;
+    window.deliverWhenShown(QCoreApplication::arguments().mid(1));
     window.show();
     return application.exec();
 }

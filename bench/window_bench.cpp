@@ -2,7 +2,7 @@
 // pairsweep-cli -r on the same tree, and Clean against a plain unlink loop.
 //   window_bench scan TREE CLI RUNS
 //   window_bench clean TREE_FOR_WINDOW TREE_FOR_LOOP [loop-first]
-#include "errorbox.h"
+#include "application.h"
 #include "scan.h"
 #include "tform1.h"
 

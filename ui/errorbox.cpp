@@ -1,11 +1,11 @@
 #include "errorbox.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 namespace {
 
@@ -36,21 +36,4 @@ void reportUnhandledError(const QString& message)
         return;
     std::fflush(nullptr);
     std::_Exit(0);
-}
-
-Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
-}
-
-bool Application::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        reportUnhandledError(QString::fromUtf8(error.what()));
-    } catch (...) {
-        reportUnhandledError(QStringLiteral("Unknown error"));
-    }
-    return false;
 }

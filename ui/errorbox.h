@@ -2,7 +2,6 @@
 // offers to carry on (OK) or to end the program (Cancel).
 #pragma once
 
-#include <QApplication>
 #include <QString>
 
 #include <functional>
@@ -16,11 +15,3 @@ void reportUnhandledError(const QString& message);
 
 // Shows the box and answers true for OK. Tests replace it.
 extern std::function<bool(const QString& title, const QString& text)> askUnhandledError;
-
-// The application object, whose event dispatch catches what a handler lets
-// escape and reports it.
-class Application : public QApplication {
-public:
-    Application(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};

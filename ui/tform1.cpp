@@ -1,10 +1,18 @@
 #include "tform1.h"
 
 #include "deletion.h"
+#include "fsrules.h"
+#include "opener.h"
 #include "scan.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+
+#include <utility>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -58,7 +66,18 @@ TForm1::TForm1(QWidget* parent)
 
         connect(Scan, &QPushButton::clicked, this, &TForm1::ScanClick);
         connect(Clean, &QPushButton::clicked, this, &TForm1::CleanClick);
+        connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
+        connect(popupOpenFile, &QAction::triggered, this, &TForm1::popupOpenFileClick);
+        connect(popupOpenDir, &QAction::triggered, this, &TForm1::popupOpenDirClick);
+        // The menu key still opens the menu; a mouse opens it on the right
+        // button's release, after lbFilesMouseUp (see eventFilter).
+        connect(lbFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+            openPopupMenu(lbFiles->viewport()->mapToGlobal(position));
+        });
+        lbFiles->viewport()->installEventFilter(this);
         confirmDelete = [this] { return askDeleteConfirmation(this); };
+        openPopupMenu = [this](const QPoint& position) { PopupMenu1->exec(position); };
+        openDocument = [](const std::string& path) { return pairsweep::openDocument(path); };
 
         anchors_ = std::make_unique<AnchorLayout>(this);
         anchors_->apply();
@@ -113,6 +132,61 @@ void TForm1::CleanClick()
         return;
     pairsweep::DeleteListedFiles(*this);
     files_->settle();
+}
+
+void TForm1::lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/, int x, int y)
+{
+    if (button != Qt::RightButton)
+        return;
+    const QModelIndex entry = lbFiles->indexAt(QPoint(x, y));
+    if (entry.isValid())
+        lbFiles->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+}
+
+void TForm1::PopupMenu1Popup()
+{
+    const bool selected = selectedFile().has_value();
+    popupOpenFile->setEnabled(selected);
+    popupOpenDir->setEnabled(selected);
+}
+
+void TForm1::popupOpenFileClick()
+{
+    if (const std::optional<std::string> file = selectedFile())
+        openDocument(*file);
+}
+
+void TForm1::popupOpenDirClick()
+{
+    if (const std::optional<std::string> file = selectedFile())
+        openDocument(pairsweep::folderPart(*file));
+}
+
+void TForm1::FormDropFiles(const QStringList& fileNames)
+{
+    if (fileNames.isEmpty())
+        return;
+    const QString& first = fileNames.constFirst();
+    if (pairsweep::isFolder(first.toStdString()))
+        editPath->setDirectory(first);
+}
+
+void TForm1::deliverWhenShown(const QStringList& fileNames)
+{
+    if (fileNames.isEmpty())
+        return;
+    if (isVisible())
+        QTimer::singleShot(0, this, [this, fileNames] { FormDropFiles(fileNames); });
+    else
+        namesWhenShown_ = fileNames;
+}
+
+std::optional<std::string> TForm1::selectedFile()
+{
+    const QModelIndexList selected = lbFiles->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return files_->at(static_cast<std::size_t>(selected.constFirst().row()));
 }
 
 void TForm1::ScanFolder(const std::string& folder)
@@ -187,6 +261,49 @@ void TForm1::removeFileAt(std::size_t position)
     files_->removeAt(position);
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != lbFiles->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The list would change its selection on a right press (a Ctrl+right
+        // press even deselects); the release decides instead.
+        return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+    case QEvent::ContextMenu:
+        // Sent on the press; the menu opens on the release.
+        return static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse;
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        lbFilesMouseUp(mouse->button(), mouse->modifiers(), at.x(), at.y());
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        openPopupMenu(mouse->globalPosition().toPoint());
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            names << url.toLocalFile();
+    event->acceptProposedAction();
+    FormDropFiles(names);
+}
+
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -201,6 +318,10 @@ void TForm1::showEvent(QShowEvent* event)
         placed_ = true;
     }
     QWidget::showEvent(event);
+    if (!namesWhenShown_.isEmpty()) {
+        const QStringList names = std::exchange(namesWhenShown_, {});
+        QTimer::singleShot(0, this, [this, names] { FormDropFiles(names); });
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TForm1 : public QWidget, public Ui::TForm1, public pairsweep::ScanWindow, public pairsweep::CleanWindow {
     Q_OBJECT
@@ -29,11 +30,24 @@ public:
     void ScanClick();
     void CleanClick();
     void ScanFolder(const std::string& folder);
+    void lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PopupMenu1Popup();
+    void popupOpenFileClick();
+    void popupOpenDirClick();
+    void FormDropFiles(const QStringList& fileNames);
+
+    // Hands names to FormDropFiles once the window has been shown, as a
+    // desktop does with the items it opens the program on.
+    void deliverWhenShown(const QStringList& fileNames);
 
     // Asks the delete confirmation; true for Yes. Tests replace it.
     std::function<bool()> confirmDelete;
     // The real confirmation box, as confirmDelete shows it.
     static bool askDeleteConfirmation(QWidget* parent);
+    // Opens the context menu at a global position. Tests replace it.
+    std::function<void(const QPoint&)> openPopupMenu;
+    // Opens a path with the desktop's default application.
+    std::function<bool(const std::string&)> openDocument;
 
     FileListModel& fileList() { return *files_; }
 
@@ -48,12 +62,17 @@ public:
     void removeFileAt(std::size_t position) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void centerOnDesktop();
+    // The selected entry's path, or nothing when no entry is selected.
+    std::optional<std::string> selectedFile();
 
     FileListModel* files_;
     std::unique_ptr<AnchorLayout> anchors_;
@@ -61,6 +80,7 @@ private:
     bool placed_ = false;
     int scansRunning_ = 0;
     bool closing_ = false;
+    QStringList namesWhenShown_;
 };
 
 // The one window, set as soon as its construction begins.

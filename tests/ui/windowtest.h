@@ -2,6 +2,7 @@
 // application object, and ways to reach the controls.
 #pragma once
 
+#include "application.h"
 #include "errorbox.h"
 #include "tform1.h"
 

@@ -1,0 +1,36 @@
+// Opens a file or a folder with the desktop's default application, by
+// starting the desktop's opener program with the path as its one argument.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pairsweep {
+
+// The desktop's opener command, looked up along PATH.
+#ifdef __APPLE__
+inline constexpr const char* kDesktopOpener = "open";
+#else
+inline constexpr const char* kDesktopOpener = "xdg-open";
+#endif
+
+// Why the opener could not be started: "program file not found …",
+// "can not execute …" or "Failed to Fork process".
+class OpenerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The first folder of searchPath (":"-separated, an empty entry meaning the
+// current folder) that holds an entry of that name, joined with the name;
+// empty when none does.
+std::string findProgram(const std::string& name, const std::string& searchPath);
+
+// False, starting nothing, when the path fails the existence test. Otherwise
+// starts the opener found along PATH with the path as its only argument, never
+// through a shell and without waiting for it, and answers true. The started
+// process is not a child of this one, so it never lingers as a zombie.
+// Throws OpenerError when the opener cannot be found, run or started.
+bool openDocument(const std::string& path, const std::string& opener = kDesktopOpener);
+
+}  // namespace pairsweep

@@ -1,0 +1,35 @@
+#include "application.h"
+
+#include "errorbox.h"
+#include "tform1.h"
+
+#include <QFileOpenEvent>
+
+#include <exception>
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        reportUnhandledError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        reportUnhandledError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+bool Application::event(QEvent* event)
+{
+    // The desktop's request to open an item with this program (macOS).
+    if (event->type() == QEvent::FileOpen && Form1) {
+        Form1->FormDropFiles({static_cast<QFileOpenEvent*>(event)->file()});
+        return true;
+    }
+    return QApplication::event(event);
+}
