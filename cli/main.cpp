@@ -119,7 +119,8 @@ int deleteListed(TerminalWindow& window)
     pairsweep::DeleteListedFiles(window);
     window.status().finish();
     for (auto failure = window.failures().rbegin(); failure != window.failures().rend(); ++failure)
-        std::fprintf(stderr, "pairsweep-cli: not deleted: %s\n", failure->c_str());
+        std::fprintf(stderr, "pairsweep-cli: not deleted: %s\n",
+                     pairsweep::cli::shownOn(STDERR_FILENO, *failure).c_str());
     return window.fileCount() == 0 ? 0 : 1;
 }
 

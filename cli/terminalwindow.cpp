@@ -10,8 +10,6 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
 
-// Names may hold control characters; on a terminal they would move the
-// cursor or worse, so they show as "?" there.
 std::string printable(const std::string& text)
 {
     std::string shown = text;
@@ -44,6 +42,11 @@ std::size_t terminalWidth()
 }
 
 }  // namespace
+
+std::string shownOn(int fd, const std::string& text)
+{
+    return isatty(fd) == 1 ? printable(text) : text;
+}
 
 StatusOutput::StatusOutput(bool verbose)
     : verbose_(verbose)
@@ -109,9 +112,11 @@ void TerminalWindow::setStatusText(const std::string& text)
 void TerminalWindow::appendFile(const std::string& path)
 {
     files_.push_back(path);
+    // Exact bytes for pipes; masked on a terminal, as ls does.
+    const std::string shown = stdoutIsTerminal_ ? printable(path) : path;
     if (stdoutIsTerminal_)
         status_.clearProgress();
-    std::fwrite(path.data(), 1, path.size(), stdout);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc(options_.nullTerminated ? '\0' : '\n', stdout);
     if (stdoutIsTerminal_)
         std::fflush(stdout);

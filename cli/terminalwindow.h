@@ -11,6 +11,11 @@
 
 namespace pairsweep::cli {
 
+// The text as it may be written to the file descriptor: unchanged, or with
+// control characters shown as "?" when the descriptor is a terminal, where a
+// name's control characters could rewrite the screen.
+std::string shownOn(int fd, const std::string& text);
+
 struct Options {
     std::string folder;
     std::string extension = "NEF";

@@ -9,14 +9,14 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QTimer>
-
-#include <utility>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -25,6 +25,12 @@ namespace {
 // Thrown out of a scan when the window has been closed while the scan let
 // events run, so that the program ends instead of walking on unseen.
 struct ScanAbandoned {};
+
+// Shows the list's held-back changes when a handler ends, however it ends.
+struct SettleOnExit {
+    FileListModel& files;
+    ~SettleOnExit() { files.settle(); }
+};
 
 // Lays dialog buttons out in the order they were given, whatever the
 // desktop's habit.
@@ -108,15 +114,12 @@ void TForm1::ScanClick()
     TotalSize = 0;
     const std::string folder = editPath->Directory().toStdString();
 
+    ++scansRunning_;
     struct Running {
-        TForm1& form;
-        explicit Running(TForm1& f) : form(f) { ++form.scansRunning_; }
-        ~Running()
-        {
-            --form.scansRunning_;
-            form.files_->settle();
-        }
-    } running(*this);
+        int& scans;
+        ~Running() { --scans; }
+    } running{scansRunning_};
+    SettleOnExit settle{*files_};
     try {
         ScanFolder(folder);
     } catch (const ScanAbandoned&) {
@@ -130,8 +133,8 @@ void TForm1::CleanClick()
 {
     if (!confirmDelete())
         return;
+    SettleOnExit settle{*files_};
     pairsweep::DeleteListedFiles(*this);
-    files_->settle();
 }
 
 void TForm1::lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/, int x, int y)

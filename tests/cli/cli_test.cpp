@@ -205,6 +205,23 @@ TEST(Cli, verboseWritesEveryStatusTextInOrder)
                        "3 JPEG file(s) found. Total file size: 2.86 MB\n");
 }
 
+TEST(Cli, onATerminalStatusIsOneLineRewrittenInPlaceAndControlCharactersAreMasked)
+{
+    TempTree tree;
+    tree.folder("esc\x1b]0;owned\x07");
+    tree.file("esc\x1b]0;owned\x07/a.jpg", 1536);
+    tree.file("esc\x1b]0;owned\x07/a.NEF");
+    const CliRun run = runOnTerminal({"-r", "-0", tree.root()}, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\r" "1 JPEG file(s) found. Total file size: 1.50 KB\x1b[K\r\n"), std::string::npos)
+        << run.out;
+    // Neither the listed path nor a status text carries the raw escape
+    // sequence to the terminal; a pipe still gets the exact bytes.
+    EXPECT_NE(run.out.find(tree.path("esc?]0;owned?/a.jpg") + std::string(1, '\0')), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\x1b]"), std::string::npos) << run.out;
+    EXPECT_EQ(runCli({"-r", "-0", tree.root()}).out, tree.path("esc\x1b]0;owned\x07/a.jpg") + std::string(1, '\0'));
+}
+
 TEST(Cli, extensionIsUsedExactlyAsGivenEvenEmpty)
 {
     TempTree tree;

@@ -14,6 +14,9 @@
 
 #include <stdexcept>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 class WindowLayoutTest : public QObject {
     Q_OBJECT
 
@@ -222,6 +225,20 @@ private slots:
         QCOMPARE(unhandledErrorText("Out of memory"), "Out of memory." + tail);
         QCOMPARE(unhandledErrorText("Access violation."), "Access violation." + tail);
         QCOMPARE(unhandledErrorText(""), tail);
+    }
+
+    void cancelInTheErrorBoxEndsTheProgramAtOnceWithStatusZero()
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            askUnhandledError = [](const QString&, const QString&) { return false; };
+            reportUnhandledError("Disk on fire");
+            _exit(3);  // only if Cancel did not end the program
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     void anErrorEscapingAHandlerReachesTheErrorBoxAndOkCarriesOn()

@@ -138,9 +138,10 @@ private slots:
     void theRealOpenerGetsTheListedPathUnchanged()
     {
         TempTree tree;
-        const std::string name = "it's \"my\" photo.jpg";
+        // Quotes, an apostrophe, spaces, and a byte that is not UTF-8.
+        const std::string name = "it's \"my\" photo\xff.jpg";
         tree.file(name);
-        tree.file("it's \"my\" photo.NEF");
+        tree.file("it's \"my\" photo\xff.NEF");
         tree.folder("bin");
         {
             std::ofstream script(tree.path(std::string("bin/") + pairsweep::kDesktopOpener));
@@ -159,15 +160,15 @@ private slots:
         form.popupOpenFile->trigger();
         auto log = [&] {
             std::ifstream in(tree.path("log"));
-            return std::string(std::istreambuf_iterator<char>(in), {});
+            return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
         };
-        QTRY_COMPARE(q(log()), q("1\n" + tree.path(name) + "\n"));
+        QTRY_COMPARE(log(), QByteArray::fromStdString("1\n" + tree.path(name) + "\n"));
 
         // Gone since the scan: nothing is started, nothing is shown.
         QCOMPARE(::unlink(tree.path(name).c_str()), 0);
         form.popupOpenFile->trigger();
         form.popupOpenDir->trigger();
-        QTRY_COMPARE(q(log()), q("1\n" + tree.path(name) + "\n1\n" + tree.root() + "/\n"));
+        QTRY_COMPARE(log(), QByteArray::fromStdString("1\n" + tree.path(name) + "\n1\n" + tree.root() + "/\n"));
         qputenv("PATH", oldPath);
     }
 
