@@ -19,11 +19,6 @@ using pairsweep::testing::TempTree;
 
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // Every status text the window shows, in order.
 struct StatusLog {
     explicit StatusLog(TForm1& form) : spy(form.StatusBar1, &StatusLine::simpleTextChanged) {}
@@ -64,8 +59,7 @@ private slots:
         TwoPairs pairs;
         TForm1 form;
         StatusLog log(form);
-        form.editPath->setDirectory(q(pairs.tree.root()));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, pairs.tree.root());
 
         QStringList rows = listedRows(form);
         rows.sort();
@@ -84,8 +78,7 @@ private slots:
         TempTree tree;
         TForm1 form;
         form.cbSubfolders->setChecked(true);
-        form.editPath->setDirectory(q(tree.path("absent")));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, tree.path("absent"));
         QCOMPARE(form.lbFiles->model()->rowCount(), 0);
         QVERIFY(!form.Clean->isEnabled());
         QCOMPARE(form.StatusBar1->simpleText(), QString("0 JPEG file(s) found. Total file size: 0 bytes"));
@@ -112,8 +105,7 @@ private slots:
         second.file("z.NEF");
 
         TForm1 form;
-        form.editPath->setDirectory(q(first.tree.root()));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, first.tree.root());
         QCOMPARE(form.lbFiles->model()->rowCount(), 2);
 
         int rowsWhenScanBegan = -1;
@@ -121,8 +113,7 @@ private slots:
             if (rowsWhenScanBegan < 0)
                 rowsWhenScanBegan = form.lbFiles->model()->rowCount();
         });
-        form.editPath->setDirectory(q(second.root()));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, second.root());
         QCOMPARE(rowsWhenScanBegan, 0);
         QCOMPARE(listedRows(form), QStringList({q(second.path("z.jpg"))}));
         QCOMPARE(form.TotalSize, std::int64_t{10});
@@ -133,8 +124,7 @@ private slots:
     {
         TwoPairs pairs;
         TForm1 form;
-        form.editPath->setDirectory(q(pairs.tree.root()));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, pairs.tree.root());
         const QStringList before = listedRows(form);
         const QString status = form.StatusBar1->simpleText();
 
@@ -152,8 +142,7 @@ private slots:
     {
         TwoPairs pairs;
         TForm1 form;
-        form.editPath->setDirectory(q(pairs.tree.root()));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, pairs.tree.root());
         // A changed extension after the scan does not change what is deleted.
         form.comboExtension->setEditText("CR2");
 
@@ -180,8 +169,7 @@ private slots:
     {
         TwoPairs pairs;
         TForm1 form;
-        form.editPath->setDirectory(q(pairs.tree.root()));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, pairs.tree.root());
         // Someone put a folder where b.jpg was: it cannot be unlinked.
         QCOMPARE(::unlink(pairs.tree.path("b.jpg").c_str()), 0);
         pairs.tree.folder("b.jpg");
@@ -216,8 +204,7 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.editPath->setDirectory(q(pairs.tree.root()));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, pairs.tree.root());
 
         QString seen;
         QTimer::singleShot(0, [&] {
@@ -251,8 +238,7 @@ private slots:
         tree.file(name);
         tree.file("IMG\xff_1.NEF");
         TForm1 form;
-        form.editPath->setDirectory(q(tree.root()));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, tree.root());
         QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/IMG\uFFFD_1.jpg"}));
         QCOMPARE(form.fileAt(0), tree.path(name));
 

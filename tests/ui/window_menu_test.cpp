@@ -18,11 +18,6 @@ using pairsweep::testing::TempTree;
 
 namespace {
 
-QString q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // A window listing five files (paths only; the rows need no files).
 struct ListedWindow {
     ListedWindow()
@@ -153,8 +148,7 @@ private slots:
 
         TForm1 form;
         form.openPopupMenu = [&](const QPoint&) {};
-        form.editPath->setDirectory(q(tree.root()));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, tree.root());
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
                           form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());
         form.popupOpenFile->trigger();
@@ -186,8 +180,7 @@ private slots:
         form.openPopupMenu = [&](const QPoint& position) { form.PopupMenu1->popup(position); };
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.editPath->setDirectory(q(tree.root()));
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        scanFolder(form, tree.root());
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
                           form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());
         // Chosen with the keyboard, through the toolkit's own dispatch.

@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <string>
+
 #define WINDOW_TEST_MAIN(TestClass)                 \
     int main(int argc, char* argv[])                \
     {                                               \
@@ -15,6 +17,18 @@
         TestClass test;                             \
         return QTest::qExec(&test, argc, argv);     \
     }
+
+inline QString q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Puts a folder into the field and clicks Scan, as a user would.
+inline void scanFolder(TForm1& form, const std::string& folder)
+{
+    form.editPath->setDirectory(q(folder));
+    QTest::mouseClick(form.Scan, Qt::LeftButton);
+}
 
 // The rows of the file list as the view shows them.
 inline QStringList listedRows(TForm1& form)
