@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <cstdio>
 #include <stdexcept>
 
 namespace pairsweep {
@@ -379,6 +380,30 @@ TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
         fromListing.push_back(top + name);
     EXPECT_EQ(fromListing, fromEnumeration);
     EXPECT_TRUE(readFolder(Folder::open(tree.path("absent/"))).subfolders.empty());
+}
+
+
+TEST(Scan, neverEntersASubfolderSwappedForALinkWhileTheScanRuns)
+{
+    TempTree tree;
+    tree.folder("T");
+    tree.folder("T/sub");
+    tree.file("T/sub/x.jpg");
+    tree.file("T/sub/x.NEF");
+    tree.folder("OTHER");
+    tree.file("OTHER/x.jpg");
+    tree.file("OTHER/x.NEF");
+
+    ScanResult result;
+    result.window.subfolders = true;
+    // The parent has been read by now and names "sub" as a folder.
+    result.window.onProcessEvents = [&] {
+        ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
+        tree.link("../OTHER", "T/sub");
+    };
+    scan(result, tree.path("T"));
+    EXPECT_TRUE(result.window.files.empty());
+    EXPECT_EQ(result.window.lastStatus(), "0 JPEG file(s) found. Total file size: 0 bytes");
 }
 
 }  // namespace
