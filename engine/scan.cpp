@@ -36,7 +36,7 @@ private:
         const FolderListing listing = ahead_.take(node);
         for (const JpegCandidate& candidate : listing.jpegs) {
             // A file whose path the system refuses could not be deleted.
-            if (!fitsPathLimit(node.systemPath + candidate.systemName))
+            if (node.systemPath.size() + candidate.systemName.size() >= kPathLimit)
                 continue;
             const std::string name = fromSystemPath(candidate.systemName);
             const std::string companion = toSystemPath(companionPath(name, window_.companionExtension()));

@@ -13,6 +13,7 @@
 #include <functional>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace pairsweep {
 namespace {
@@ -396,12 +397,17 @@ TEST(Scan, neverEntersASubfolderSwappedForALinkWhileTheScanRuns)
 
     ScanResult result;
     result.window.subfolders = true;
-    // The parent has been read by now and names "sub" as a folder.
-    result.window.onProcessEvents = [&] {
+    // When the flag is first read, "T" has been read and names "sub" as a
+    // folder, and nothing below "T" has been opened yet.
+    bool swapped = false;
+    result.window.onSubfolders = [&] {
+        if (std::exchange(swapped, true))
+            return;
         ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
         tree.link("../OTHER", "T/sub");
     };
     scan(result, tree.path("T"));
+    EXPECT_TRUE(swapped);
     EXPECT_TRUE(result.window.files.empty());
     EXPECT_EQ(result.window.lastStatus(), "0 JPEG file(s) found. Total file size: 0 bytes");
 }
