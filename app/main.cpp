@@ -6,9 +6,10 @@
 
 int main(int argc, char* argv[])
 {
+    // Takes the toolkit's own options (-platform, -style, ...) out of argv.
     Application application(argc, argv);
     TForm1 window;
-    window.deliverWhenShown(QCoreApplication::arguments().mid(1));
+    deliverLaunchArguments(window, argc, argv);
     window.show();
     return application.exec();
 }

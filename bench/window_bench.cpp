@@ -59,7 +59,7 @@ void runCli(const std::string& cli, const std::string& tree)
 int benchScan(TForm1& form, const std::string& tree, const std::string& cli, int runs)
 {
     form.cbSubfolders->setChecked(true);
-    form.editPath->setDirectory(QString::fromStdString(tree));
+    form.editPath->setDirectory(tree);
     form.Scan->click();  // warm the caches
     runCli(cli, tree);
     std::vector<double> first, rescan, headless, firstRatios, rescanRatios;
@@ -94,7 +94,7 @@ struct ListOnly : pairsweep::ScanWindow {
 int benchClean(TForm1& form, const std::string& windowTree, const std::string& loopTree, bool loopFirst)
 {
     form.cbSubfolders->setChecked(true);
-    form.editPath->setDirectory(QString::fromStdString(windowTree));
+    form.editPath->setDirectory(windowTree);
     form.Scan->click();
     const std::size_t listed = form.fileList().count();
     form.confirmDelete = [] { return true; };

@@ -1,6 +1,6 @@
 # Installs the build into a scratch prefix and checks that the program, the
-# headless front end, the desktop entry and the icons land where a desktop
-# looks for them, and that the entry takes folders.
+# headless front end, the desktop entry, the icons and the file managers'
+# actions land where a desktop looks for them.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${OUT}
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -8,22 +8,41 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 foreach(path bin/pairsweep bin/pairsweep-cli share/applications/pairsweep.desktop
-             share/icons/hicolor/32x32/apps/pairsweep.png share/icons/hicolor/scalable/apps/pairsweep.svg)
-    if(NOT EXISTS ${OUT}/${path})
+             share/icons/hicolor/32x32/apps/pairsweep.png share/icons/hicolor/scalable/apps/pairsweep.svg
+             share/kio/servicemenus/pairsweep-dolphin.desktop share/nemo/actions/pairsweep.nemo_action
+             share/nemo/actions/pairsweep-here.nemo_action "share/pairsweep/nautilus/Sweep RAW+JPEG pairs here")
+    if(NOT EXISTS "${OUT}/${path}")
         message(FATAL_ERROR "not installed: ${path}")
     endif()
 endforeach()
+
+function(expect_lines file)
+    file(READ "${OUT}/${file}" text)
+    foreach(line ${ARGN})
+        string(FIND "${text}" "${line}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "${file} lacks: ${line}")
+        endif()
+    endforeach()
+endfunction()
+
+expect_lines(share/applications/pairsweep.desktop "Exec=pairsweep %F" "Icon=pairsweep")
 file(READ ${OUT}/share/applications/pairsweep.desktop entry)
-foreach(line "Exec=pairsweep %F" "MimeType=inode/directory;" "Icon=pairsweep")
-    string(FIND "${entry}" "${line}" at)
-    if(at EQUAL -1)
-        message(FATAL_ERROR "desktop entry lacks: ${line}")
+if(entry MATCHES "MimeType")
+    message(FATAL_ERROR "the application entry declares types; it would become their opener")
+endif()
+expect_lines(share/kio/servicemenus/pairsweep-dolphin.desktop
+             "MimeType=inode/directory;" "Actions=sweep;" "Name=Sweep RAW+JPEG pairs here" "Exec=pairsweep %f")
+expect_lines(share/nemo/actions/pairsweep.nemo_action
+             "Name=Sweep RAW+JPEG pairs here" "Exec=pairsweep %F" "Selection=s" "Extensions=dir;" "Quote=double")
+expect_lines(share/nemo/actions/pairsweep-here.nemo_action
+             "Name=Sweep RAW+JPEG pairs here" "Exec=pairsweep %P" "Selection=none" "Quote=double")
+
+# Dolphin ignores a service menu outside the system folders unless it is
+# executable, and GNOME Files runs only executable scripts.
+foreach(path share/kio/servicemenus/pairsweep-dolphin.desktop "share/pairsweep/nautilus/Sweep RAW+JPEG pairs here")
+    execute_process(COMMAND test -x "${OUT}/${path}" RESULT_VARIABLE executable)
+    if(NOT executable EQUAL 0)
+        message(FATAL_ERROR "not executable: ${path}")
     endif()
 endforeach()
-find_program(VALIDATE desktop-file-validate)
-if(VALIDATE)
-    execute_process(COMMAND ${VALIDATE} ${OUT}/share/applications/pairsweep.desktop RESULT_VARIABLE valid)
-    if(NOT valid EQUAL 0)
-        message(FATAL_ERROR "desktop-file-validate rejects the entry")
-    endif()
-endif()

@@ -3,9 +3,12 @@
 #include "errorbox.h"
 #include "tform1.h"
 
+#include <QFile>
 #include <QFileOpenEvent>
 
 #include <exception>
+#include <string>
+#include <vector>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -28,8 +31,14 @@ bool Application::event(QEvent* event)
 {
     // The desktop's request to open an item with this program (macOS).
     if (event->type() == QEvent::FileOpen && Form1) {
-        Form1->FormDropFiles({static_cast<QFileOpenEvent*>(event)->file()});
+        Form1->FormDropFiles({QFile::encodeName(static_cast<QFileOpenEvent*>(event)->file()).toStdString()});
         return true;
     }
     return QApplication::event(event);
+}
+
+void deliverLaunchArguments(TForm1& window, int argc, char* argv[])
+{
+    if (argc > 1)
+        window.deliverWhenShown(std::vector<std::string>(argv + 1, argv + argc));
 }

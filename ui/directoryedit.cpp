@@ -1,7 +1,9 @@
 #include "directoryedit.h"
 
 #include "fsrules.h"
+#include "shownpath.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QStyle>
 
@@ -32,13 +34,24 @@ DirectoryEdit::DirectoryEdit(QWidget* parent)
     button_->setFocusPolicy(Qt::NoFocus);
     selectFolder = [this](const BrowseRequest& request) { return runSelectFolderDialog(window(), request); };
     connect(button_, &QToolButton::clicked, this, &DirectoryEdit::browse);
+    connect(this, &QLineEdit::textEdited, this, [this] { setBytes_.reset(); });
     placeButton();
 }
 
-void DirectoryEdit::setDirectory(const QString& directory)
+std::string DirectoryEdit::Directory() const
 {
-    if (text() != directory)
-        setText(directory);
+    if (setBytes_ && text() == setText_)
+        return *setBytes_;
+    return text().toStdString();
+}
+
+void DirectoryEdit::setDirectory(const std::string& directory)
+{
+    if (Directory() == directory)
+        return;
+    setBytes_ = directory;
+    setText_ = shownPath(directory);
+    setText(setText_);
 }
 
 void DirectoryEdit::setButtonWidth(int width)
@@ -49,10 +62,10 @@ void DirectoryEdit::setButtonWidth(int width)
 
 DirectoryEdit::BrowseRequest DirectoryEdit::browseRequest() const
 {
-    QString folder = text();
-    if (folder.endsWith('/') && folder.size() > 1)
-        folder.chop(1);
-    if (!text().isEmpty() && pairsweep::isFolder(folder.toStdString()))
+    std::string folder = Directory();
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (!folder.empty() && pairsweep::isFolder(folder))
         return {text(), QString(), QString()};
     return {QString(), text(), QString()};
 }
@@ -60,7 +73,7 @@ DirectoryEdit::BrowseRequest DirectoryEdit::browseRequest() const
 void DirectoryEdit::browse()
 {
     if (const std::optional<QString> chosen = selectFolder(browseRequest()))
-        setDirectory(*chosen);
+        setDirectory(QFile::encodeName(*chosen).toStdString());
 }
 
 void DirectoryEdit::moveEvent(QMoveEvent* event)

@@ -1,5 +1,5 @@
 // The folder field: a text box with a browse button glued to its right edge.
-// Its text is the folder exactly as typed or set, nothing added or removed.
+// Its folder is exactly what was typed or set, nothing added or removed.
 #pragma once
 
 #include <QLineEdit>
@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 class DirectoryEdit : public QLineEdit {
     Q_OBJECT
@@ -15,8 +16,11 @@ class DirectoryEdit : public QLineEdit {
 public:
     explicit DirectoryEdit(QWidget* parent = nullptr);
 
-    QString Directory() const { return text(); }
-    void setDirectory(const QString& directory);
+    // The folder as bytes. One that was set is kept byte for byte while the
+    // field still shows it, since its text cannot carry bytes that are not
+    // UTF-8; once the user edits the field, the folder is the text typed.
+    std::string Directory() const;
+    void setDirectory(const std::string& directory);
 
     int buttonWidth() const { return buttonWidth_; }
     void setButtonWidth(int width);
@@ -45,4 +49,6 @@ private:
 
     QToolButton* button_;
     int buttonWidth_ = 23;
+    std::optional<std::string> setBytes_;  // the folder last set, until edited
+    QString setText_;                      // how the field showed it
 };

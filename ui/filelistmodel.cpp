@@ -1,5 +1,7 @@
 #include "filelistmodel.h"
 
+#include "shownpath.h"
+
 int FileListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(shown_);
@@ -10,11 +12,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= static_cast<int>(shown_))
         return {};
     const std::string& path = files_[static_cast<std::size_t>(index.row())].path;
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-        // Bytes that are not UTF-8 show as replacement characters; the
-        // row keeps the bytes themselves for deleting and opening.
-        return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
-    }
+    // Readable and one line per path; the row keeps the bytes themselves
+    // for deleting and opening.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return shownPath(path);
     return {};
 }
 

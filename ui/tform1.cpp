@@ -4,11 +4,13 @@
 #include "fsrules.h"
 #include "opener.h"
 #include "scan.h"
+#include "shownpath.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProxyStyle>
@@ -45,6 +47,34 @@ public:
     }
 };
 
+// The local path a URL names, as bytes. toLocalFile() decodes the path as
+// UTF-8 and turns bytes that are not into U+FFFD, losing the folder; the
+// percent-encoded form still holds every byte.
+std::optional<std::string> localPathBytes(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    // As toLocalFile() does for a named host.
+    if (!url.host().isEmpty())
+        path.prepend("//" + url.host(QUrl::FullyEncoded).toLatin1());
+    return path.toStdString();
+}
+
+// The names of a drop in their order, up to the first that is no local path,
+// so that the first name delivered is always the first name dropped.
+std::vector<std::string> droppedNames(const QMimeData& data)
+{
+    std::vector<std::string> names;
+    for (const QUrl& url : data.urls()) {
+        std::optional<std::string> path = localPathBytes(url);
+        if (!path)
+            break;
+        names.push_back(std::move(*path));
+    }
+    return names;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -64,6 +94,12 @@ TForm1::TForm1(QWidget* parent)
         // as an item on Return; the extension must stay exactly as typed.
         comboExtension->setCompleter(nullptr);
         comboExtension->setInsertPolicy(QComboBox::NoInsert);
+
+        // A line edit takes a drop itself and inserts the drag's text, which
+        // on X11 is the folder's "file:///..." URL. Declining drops there
+        // lets the toolkit hand them to the window, like every other control.
+        editPath->setAcceptDrops(false);
+        comboExtension->lineEdit()->setAcceptDrops(false);
 
         PopupMenu1 = new QMenu(this);
         PopupMenu1->setObjectName("PopupMenu1");
@@ -112,7 +148,7 @@ void TForm1::ScanClick()
     files_->clear();
     Clean->setEnabled(false);
     TotalSize = 0;
-    const std::string folder = editPath->Directory().toStdString();
+    const std::string folder = editPath->Directory();
 
     ++scansRunning_;
     struct Running {
@@ -165,18 +201,18 @@ void TForm1::popupOpenDirClick()
         openDocument(pairsweep::folderPart(*file));
 }
 
-void TForm1::FormDropFiles(const QStringList& fileNames)
+void TForm1::FormDropFiles(const std::vector<std::string>& fileNames)
 {
-    if (fileNames.isEmpty())
+    if (fileNames.empty())
         return;
-    const QString& first = fileNames.constFirst();
-    if (pairsweep::isFolder(first.toStdString()))
+    const std::string& first = fileNames.front();
+    if (pairsweep::isFolder(first))
         editPath->setDirectory(first);
 }
 
-void TForm1::deliverWhenShown(const QStringList& fileNames)
+void TForm1::deliverWhenShown(const std::vector<std::string>& fileNames)
 {
-    if (fileNames.isEmpty())
+    if (fileNames.empty())
         return;
     if (isVisible())
         QTimer::singleShot(0, this, [this, fileNames] { FormDropFiles(fileNames); });
@@ -218,7 +254,8 @@ bool TForm1::askDeleteConfirmation(QWidget* parent)
 
 void TForm1::setStatusText(const std::string& text)
 {
-    StatusBar1->setSimpleText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    // The texts name folders, which may hold control characters.
+    StatusBar1->setSimpleText(shownPath(text));
 }
 
 std::string TForm1::companionExtension()
@@ -299,12 +336,8 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event)
 
 void TForm1::dropEvent(QDropEvent* event)
 {
-    QStringList names;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            names << url.toLocalFile();
     event->acceptProposedAction();
-    FormDropFiles(names);
+    FormDropFiles(droppedNames(*event->mimeData()));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -321,9 +354,9 @@ void TForm1::showEvent(QShowEvent* event)
         placed_ = true;
     }
     QWidget::showEvent(event);
-    if (!namesWhenShown_.isEmpty()) {
-        const QStringList names = std::exchange(namesWhenShown_, {});
-        QTimer::singleShot(0, this, [this, names] { FormDropFiles(names); });
+    if (!namesWhenShown_.empty()) {
+        std::vector<std::string> names = std::exchange(namesWhenShown_, {});
+        QTimer::singleShot(0, this, [this, names = std::move(names)] { FormDropFiles(names); });
     }
 }
 

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class TForm1 : public QWidget, public Ui::TForm1, public pairsweep::ScanWindow, public pairsweep::CleanWindow {
     Q_OBJECT
@@ -34,11 +36,12 @@ public:
     void PopupMenu1Popup();
     void popupOpenFileClick();
     void popupOpenDirClick();
-    void FormDropFiles(const QStringList& fileNames);
+    // The names are paths as bytes, exactly as the desktop delivered them.
+    void FormDropFiles(const std::vector<std::string>& fileNames);
 
     // Hands names to FormDropFiles once the window has been shown, as a
     // desktop does with the items it opens the program on.
-    void deliverWhenShown(const QStringList& fileNames);
+    void deliverWhenShown(const std::vector<std::string>& fileNames);
 
     // Asks the delete confirmation; true for Yes. Tests replace it.
     std::function<bool()> confirmDelete;
@@ -80,7 +83,7 @@ private:
     bool placed_ = false;
     int scansRunning_ = 0;
     bool closing_ = false;
-    QStringList namesWhenShown_;
+    std::vector<std::string> namesWhenShown_;
 };
 
 // The one window, set as soon as its construction begins.

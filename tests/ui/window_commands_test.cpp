@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,40 @@ struct TwoPairs {
     }
     TempTree tree;
 };
+
+// A pair at the top and one in each of two subfolders: with subfolders
+// included, the scan lets events run before each subfolder.
+struct PairsBelow {
+    PairsBelow()
+    {
+        tree.file("top.jpg");
+        tree.file("top.NEF");
+        for (const char* sub : {"s1", "s2"}) {
+            tree.folder(sub);
+            tree.file(std::string(sub) + "/p.jpg");
+            tree.file(std::string(sub) + "/p.NEF");
+        }
+    }
+    TempTree tree;
+};
+
+// Scans the folder with subfolders and runs during() from the event queue
+// while the scan lets events through before its first subfolder.
+void scanWithEventsBeforeTheFirstSubfolder(TForm1& form, const std::string& folder, std::function<void()> during)
+{
+    form.cbSubfolders->setChecked(true);
+    form.editPath->setDirectory(folder);
+    bool posted = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(form.StatusBar1, &StatusLine::simpleTextChanged, &form, [&](const QString& text) {
+            if (posted || !text.endsWith(" ... "))
+                return;
+            posted = true;
+            QTimer::singleShot(0, &form, during);
+        });
+    QTest::mouseClick(form.Scan, Qt::LeftButton);
+    QObject::disconnect(watch);
+}
 
 }  // namespace
 
@@ -262,14 +298,14 @@ private slots:
 
         TForm1 form;
         form.cbSubfolders->setChecked(true);
-        form.editPath->setDirectory(q(tree.root()));
+        form.editPath->setDirectory(tree.root());
         bool clicked = false;
         connect(form.StatusBar1, &StatusLine::simpleTextChanged, &form, [&](const QString& text) {
             if (clicked || !text.endsWith(" ... "))
                 return;
             clicked = true;
             // Handled while the running scan lets events through.
-            form.editPath->setDirectory(q(other.root()));
+            form.editPath->setDirectory(other.root());
             QTimer::singleShot(0, form.Scan, [&] { QTest::mouseClick(form.Scan, Qt::LeftButton); });
         });
         QTest::mouseClick(form.Scan, Qt::LeftButton);
@@ -292,7 +328,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.cbSubfolders->setChecked(true);
-        form.editPath->setDirectory(q(tree.root()));
+        form.editPath->setDirectory(tree.root());
         StatusLog log(form);
         bool closed = false;
         connect(form.StatusBar1, &StatusLine::simpleTextChanged, &form, [&](const QString& text) {
@@ -307,6 +343,103 @@ private slots:
         QCOMPARE(log.texts().size(), 3);
         QVERIFY(log.texts().last().endsWith(" ... "));
         QCOMPARE(form.lbFiles->model()->rowCount(), 0);
+    }
+
+    void rowsAppearWhileTheScanRuns()
+    {
+        PairsBelow pairs;
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QStringList rowsMidScan;
+        QString statusMidScan;
+        scanWithEventsBeforeTheFirstSubfolder(form, pairs.tree.root(), [&] {
+            rowsMidScan = listedRows(form);
+            statusMidScan = form.StatusBar1->simpleText();
+        });
+        // The top folder's pair was on view while the scan went on below.
+        QCOMPARE(rowsMidScan, QStringList({q(pairs.tree.path("top.jpg"))}));
+        QVERIFY(statusMidScan.endsWith(" ... "));
+        QCOMPARE(listedRows(form).size(), 3);
+        QCOMPARE(form.StatusBar1->simpleText(), QString("3 JPEG file(s) found. Total file size: 0 bytes"));
+    }
+
+    void cleanIsDisabledWhileAScanRuns()
+    {
+        PairsBelow pairs;
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.Clean->isEnabled());
+        int asked = 0;
+        form.confirmDelete = [&] { return ++asked, true; };
+        bool enabledMidScan = true;
+        scanWithEventsBeforeTheFirstSubfolder(form, pairs.tree.root(), [&] {
+            enabledMidScan = form.Clean->isEnabled();
+            QTest::mouseClick(form.Clean, Qt::LeftButton);
+        });
+        QVERIFY(!enabledMidScan);
+        QCOMPARE(asked, 0);
+        QVERIFY(pairs.tree.exists("top.jpg"));
+        QVERIFY(form.Clean->isEnabled());
+    }
+
+    // Rows read as one line each and show what is there, while Clean and the
+    // opener get the exact bytes.
+    void rowsShowControlCharactersVisibly_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("newlines") << QByteArray("line1\nline2") << QByteArray("x\ny")
+                                  << QString::fromUtf16(u"line1\u240Aline2/x\u240Ay");
+        QTest::newRow("tab, return, escape") << QByteArray() << QByteArray("a\tb\rc\x1b")
+                                             << QString::fromUtf16(u"a\u2409b\u240Dc\u241B");
+        QTest::newRow("delete") << QByteArray() << QByteArray("d\x7f") << QString::fromUtf16(u"d\u2421");
+        QTest::newRow("C1 next line") << QByteArray() << QByteArray("n\xc2\x85l") << QString::fromUtf16(u"n\u2426l");
+        QTest::newRow("line and paragraph separators")
+            << QByteArray("p\xe2\x80\xa9q") << QByteArray("l\xe2\x80\xa8s") << QString::fromUtf16(u"p\u2426q/l\u2426s");
+        QTest::newRow("not UTF-8") << QByteArray() << QByteArray("caf\xe9") << QString::fromUtf16(u"caf\uFFFD");
+        QTest::newRow("plain accents stay") << QByteArray() << QByteArray("caf\xc3\xa9") << QString::fromUtf16(u"caf\u00E9");
+    }
+
+    void rowsShowControlCharactersVisibly()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        TempTree tree;
+        const std::string inner = folder.isEmpty() ? std::string() : folder.toStdString() + "/";
+        if (!inner.empty())
+            tree.folder(folder.toStdString());
+        tree.file(inner + name.toStdString() + ".jpg");
+        tree.file(inner + name.toStdString() + ".NEF");
+
+        TForm1 form;
+        StatusLog log(form);
+        std::vector<std::string> opened;
+        form.openDocument = [&](const std::string& path) { return opened.push_back(path), true; };
+        form.openPopupMenu = [](const QPoint&) {};
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        scanFolder(form, tree.path(inner));
+
+        QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/" + shown + ".jpg"}));
+        QCOMPARE(form.lbFiles->model()->index(0, 0).data(Qt::ToolTipRole).toString(), listedRows(form).front());
+        QCOMPARE(log.texts().value(0), "Scanning " + q(tree.root()) + "/" + shown.left(shown.lastIndexOf('/') + 1));
+        QCOMPARE(b(form.fileAt(0).path), b(tree.path(inner + name.toStdString() + ".jpg")));
+
+        QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
+                          form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());
+        form.popupOpenFile->trigger();
+        QCOMPARE(opened.size(), std::size_t{1});
+        QCOMPARE(b(opened.front()), b(tree.path(inner + name.toStdString() + ".jpg")));
+
+        form.confirmDelete = [] { return true; };
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted"));
+        QVERIFY(!tree.exists(inner + name.toStdString() + ".jpg"));
+        QVERIFY(tree.exists(inner + name.toStdString() + ".NEF"));
     }
 };
 

@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(form.StatusBar1->geometry().bottom(), 574);
         QCOMPARE(form.StatusBar1->width(), 460);
 
-        QCOMPARE(form.editPath->Directory(), QString());
+        QCOMPARE(b(form.editPath->Directory()), QByteArray());
         QVERIFY(!form.cbSubfolders->isChecked());
         QCOMPARE(form.cbSubfolders->text(), QString("Include subfolders"));
         QCOMPARE(form.comboExtension->currentText(), QString("NEF"));
@@ -201,21 +201,21 @@ private slots:
         };
         auto browse = [&] { QTest::mouseClick(form.editPath->button(), Qt::LeftButton); };
 
-        form.editPath->setDirectory(photos + "/");
+        form.editPath->setDirectory((photos + "/").toStdString());
         answer = std::nullopt;
         browse();
         QCOMPARE(asked.back().initialDir, photos + "/");
         QCOMPARE(asked.back().fileName, QString());
-        QCOMPARE(form.editPath->Directory(), photos + "/");  // cancelled: unchanged
+        QCOMPARE(q(form.editPath->Directory()), photos + "/");  // cancelled: unchanged
 
-        form.editPath->setDirectory(missing);
+        form.editPath->setDirectory(missing.toStdString());
         browse();
         QCOMPARE(asked.back().initialDir, QString());
         QCOMPARE(asked.back().fileName, missing);
 
         answer = photos;
         browse();
-        QCOMPARE(form.editPath->Directory(), photos);
+        QCOMPARE(q(form.editPath->Directory()), photos);
         QCOMPARE(asked.size(), std::size_t{3});
     }
 
@@ -244,11 +244,12 @@ private slots:
     void anErrorEscapingAHandlerReachesTheErrorBoxAndOkCarriesOn()
     {
         QStringList titles, texts;
-        askUnhandledError = [&](const QString& title, const QString& text) {
-            titles << title;
-            texts << text;
-            return true;
-        };
+        ScopedValue<decltype(askUnhandledError)> errorBox(askUnhandledError,
+                                                          [&](const QString& title, const QString& text) {
+                                                              titles << title;
+                                                              texts << text;
+                                                              return true;
+                                                          });
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

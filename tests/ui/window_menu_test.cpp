@@ -10,13 +10,67 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <cerrno>
+#include <csignal>
 #include <fstream>
+#include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using pairsweep::testing::TempTree;
 
 namespace {
+
+// "café" as ISO 8859-1 writes it: a name that is not UTF-8.
+const std::string kLatin1 = "caf\xe9";
+
+// Drags the data over the window to a point and lets go, handing the events
+// to the window as the window system does, so that the toolkit picks the
+// control under the pointer that takes the drop. True when it was taken.
+bool dragAndDrop(TForm1& form, const QMimeData& data, QPoint at)
+{
+    QWindow* window = form.windowHandle();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
+    move.setAccepted(enter.isAccepted());
+    QCoreApplication::sendEvent(window, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        return false;
+    }
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+// Fields of /proc/<pid>/stat after the command name.
+std::istringstream statFields(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return std::istringstream(close == std::string::npos ? std::string() : line.substr(close + 2));
+}
+
+char processState(pid_t pid)
+{
+    char state = '?';
+    statFields(pid) >> state;
+    return state;
+}
+
+pid_t parentOf(pid_t pid)
+{
+    char state = '?';
+    pid_t parent = -1;
+    statFields(pid) >> state >> parent;
+    return parent;
+}
 
 // A window listing five files (paths only; the rows need no files).
 struct ListedWindow {
@@ -65,6 +119,9 @@ private slots:
         tree_.folder("folder");
         tree_.file("file.jpg");
         tree_.link("folder", "link");
+        tree_.folder(kLatin1);
+        tree_.file(kLatin1 + "/p.jpg");
+        tree_.file(kLatin1 + "/p.NEF");
     }
 
     void rightReleaseSelectsTheEntryUnderThePointer()
@@ -143,8 +200,7 @@ private slots:
             script << "#!/bin/sh\n{ echo \"$#\"; printf '%s\\n' \"$1\"; } >> '" << tree.path("log") << "'\n";
         }
         tree.chmod(std::string("bin/") + pairsweep::kDesktopOpener, 0755);
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", q(tree.path("bin") + ":/usr/bin:/bin").toUtf8());
+        ScopedEnvironment path("PATH", tree.path("bin") + ":/usr/bin:/bin");
 
         TForm1 form;
         form.openPopupMenu = [&](const QPoint&) {};
@@ -163,7 +219,6 @@ private slots:
         form.popupOpenFile->trigger();
         form.popupOpenDir->trigger();
         QTRY_COMPARE(log(), QByteArray::fromStdString("1\n" + tree.path(name) + "\n1\n" + tree.root() + "/\n"));
-        qputenv("PATH", oldPath);
     }
 
     void aMissingOpenerReachesTheErrorBox()
@@ -172,9 +227,9 @@ private slots:
         tree.file("a.jpg");
         tree.file("a.NEF");
         QStringList errors;
-        askUnhandledError = [&](const QString&, const QString& text) { return errors << text, true; };
-        const QByteArray oldPath = qgetenv("PATH");
-        qputenv("PATH", q(tree.path("no-such-folder")).toUtf8());
+        ScopedValue<decltype(askUnhandledError)> errorBox(
+            askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
+        ScopedEnvironment path("PATH", tree.path("no-such-folder"));
 
         TForm1 form;
         form.openPopupMenu = [&](const QPoint& position) { form.PopupMenu1->popup(position); };
@@ -186,7 +241,6 @@ private slots:
         // Chosen with the keyboard, through the toolkit's own dispatch.
         QTest::keyClick(form.PopupMenu1, Qt::Key_Down);
         QTest::keyClick(form.PopupMenu1, Qt::Key_Return);
-        qputenv("PATH", oldPath);
 
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.front(), unhandledErrorText(QString("program file not found ") + pairsweep::kDesktopOpener));
@@ -196,24 +250,26 @@ private slots:
 
     void aDeliveredFolderBecomesTheFolderToScan_data()
     {
-        QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QString>("field");
-        const QString folder = q(tree_.path("folder"));
-        const QString file = q(tree_.path("file.jpg"));
-        const QString link = q(tree_.path("link"));
-        QTest::newRow("nothing") << QStringList() << "before";
-        QTest::newRow("a file") << QStringList({file}) << "before";
-        QTest::newRow("a missing path") << QStringList({q(tree_.path("missing"))}) << "before";
-        QTest::newRow("a folder then a file") << QStringList({folder, file}) << folder;
-        QTest::newRow("a file then a folder") << QStringList({file, folder}) << "before";
-        QTest::newRow("a folder with a trailing slash") << QStringList({folder + "/"}) << folder + "/";
-        QTest::newRow("a link to a folder") << QStringList({link}) << link;
+        QTest::addColumn<QByteArrayList>("names");
+        QTest::addColumn<QByteArray>("field");
+        const QByteArray folder = b(tree_.path("folder"));
+        const QByteArray file = b(tree_.path("file.jpg"));
+        const QByteArray link = b(tree_.path("link"));
+        QTest::newRow("nothing") << QByteArrayList() << QByteArray("before");
+        QTest::newRow("a file") << QByteArrayList({file}) << QByteArray("before");
+        QTest::newRow("a missing path") << QByteArrayList({b(tree_.path("missing"))}) << QByteArray("before");
+        QTest::newRow("a folder then a file") << QByteArrayList({folder, file}) << folder;
+        QTest::newRow("a file then a folder") << QByteArrayList({file, folder}) << QByteArray("before");
+        QTest::newRow("a folder with a trailing slash") << QByteArrayList({folder + "/"}) << folder + "/";
+        QTest::newRow("a link to a folder") << QByteArrayList({link}) << link;
+        QTest::newRow("a folder whose name is not UTF-8") << QByteArrayList({b(tree_.path(kLatin1))})
+                                                          << b(tree_.path(kLatin1));
     }
 
     void aDeliveredFolderBecomesTheFolderToScan()
     {
-        QFETCH(QStringList, names);
-        QFETCH(QString, field);
+        QFETCH(QByteArrayList, names);
+        QFETCH(QByteArray, field);
         TForm1 form;
         form.editPath->setDirectory("before");
         form.appendFile({"/kept.jpg", {}});
@@ -221,8 +277,11 @@ private slots:
         form.setStatusText("1 JPEG file(s) found. Total file size: 0 bytes");
         form.Clean->setEnabled(false);
 
-        form.FormDropFiles(names);
-        QCOMPARE(form.editPath->Directory(), field);
+        std::vector<std::string> delivered;
+        for (const QByteArray& name : names)
+            delivered.push_back(name.toStdString());
+        form.FormDropFiles(delivered);
+        QCOMPARE(b(form.editPath->Directory()), field);
         QCOMPARE(listedRows(form), QStringList({"/kept.jpg"}));
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) found. Total file size: 0 bytes"));
         QVERIFY(!form.Clean->isEnabled());
@@ -231,37 +290,167 @@ private slots:
     void theFolderAlreadyShownIsLeftAlone()
     {
         TForm1 form;
-        const QString folder = q(tree_.path("folder"));
+        const std::string folder = tree_.path("folder");
         form.editPath->setDirectory(folder);
         form.editPath->setCursorPosition(3);
         form.FormDropFiles({folder});
-        QCOMPARE(form.editPath->Directory(), folder);
+        QCOMPARE(b(form.editPath->Directory()), b(folder));
         QCOMPARE(form.editPath->cursorPosition(), 3);
     }
 
-    void aFolderDroppedOnTheWindowIsDelivered()
+    // Where a folder dragged from a file manager is let go. "" is a spot of
+    // the window that no control covers.
+    void aFolderDroppedOnAnyControlOnlySetsTheFolderField_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("the window") << "";
+        QTest::newRow("the folder field") << "editPath";
+        QTest::newRow("the folder field's browse button") << "editPathButton";
+        QTest::newRow("the extension box") << "comboExtension";
+        QTest::newRow("the file list") << "lbFiles";
+        QTest::newRow("the status line") << "StatusBar1";
+    }
+
+    void aFolderDroppedOnAnyControlOnlySetsTheFolderField()
+    {
+        QFETCH(QString, target);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.editPath->setDirectory("/before");
+        form.editPath->setCursorPosition(3);
+        form.appendFile({"/kept.jpg", {}});
+        form.fileList().settle();
+        form.setStatusText("1 JPEG file(s) found. Total file size: 0 bytes");
+        form.Clean->setEnabled(false);
+
+        QWidget* over = nullptr;
+        if (target == "comboExtension")
+            over = form.comboExtension->lineEdit();
+        else if (target == "lbFiles")
+            over = form.lbFiles->viewport();
+        else if (!target.isEmpty())
+            over = form.findChild<QWidget*>(target);
+        const QPoint at = over ? over->mapTo(&form, over->rect().center()) : QPoint(420, 120);
+        QWidget* under = form.childAt(at);
+        // The label inside the status line is the status line's own.
+        if (target == "StatusBar1" && under && under->parentWidget() == over)
+            under = over;
+        QCOMPARE(under, over);
+
+        // As an X11 drag from a file manager carries it: the URL list and
+        // the same URLs as text.
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(q(tree_.path("folder"))), QUrl::fromLocalFile(q(tree_.path("file.jpg")))});
+        data.setText(QUrl::fromLocalFile(q(tree_.path("folder"))).toString() + "\r\n"
+                     + QUrl::fromLocalFile(q(tree_.path("file.jpg"))).toString() + "\r\n");
+        QVERIFY(dragAndDrop(form, data, at));
+
+        QCOMPARE(b(form.editPath->Directory()), b(tree_.path("folder")));
+        QCOMPARE(form.editPath->text(), q(tree_.path("folder")));
+        QCOMPARE(form.comboExtension->currentText(), QString("NEF"));
+        QCOMPARE(form.comboExtension->currentIndex(), 0);
+        QCOMPARE(listedRows(form), QStringList({"/kept.jpg"}));
+        QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) found. Total file size: 0 bytes"));
+        QVERIFY(!form.Clean->isEnabled());
+    }
+
+    void aDroppedFolderWhoseNameIsNotUtf8IsScannedByItsBytes()
     {
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The URL list exactly as it arrives from another program.
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(q(tree_.path("folder"))), QUrl::fromLocalFile(q(tree_.path("file.jpg")))});
-        QDragEnterEvent enter(QPoint(200, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(&form, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(200, 300), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(&form, &drop);
-        QCOMPARE(form.editPath->Directory(), q(tree_.path("folder")));
+        const QByteArray encoded = "file://" + b(tree_.path(kLatin1)).toPercentEncoding("/") + "\r\n";
+        data.setData("text/uri-list", encoded);
+        data.setText(QString::fromLatin1(encoded));
+        QVERIFY(dragAndDrop(form, data, form.editPath->mapTo(&form, form.editPath->rect().center())));
+
+        QCOMPARE(b(form.editPath->Directory()), b(tree_.path(kLatin1)));
+        QCOMPARE(form.editPath->text(), q(tree_.root()) + QString::fromUtf16(u"/caf\uFFFD"));
+        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        QCOMPARE(form.fileCount(), std::size_t{1});
+        QCOMPARE(b(form.fileAt(0).path), b(tree_.path(kLatin1) + "/p.jpg"));
+        QCOMPARE(listedRows(form), QStringList({q(tree_.root()) + QString::fromUtf16(u"/caf\uFFFD/p.jpg")}));
+
+        // Once edited, the field holds what it shows, like any typed folder.
+        form.editPath->setFocus();
+        QTest::keyClick(form.editPath, Qt::Key_End);
+        QTest::keyClick(form.editPath, Qt::Key_Slash);
+        QCOMPARE(b(form.editPath->Directory()), (q(tree_.root()) + QString::fromUtf16(u"/caf\uFFFD/")).toUtf8());
     }
 
-    void namesGivenAtLaunchArriveOnceTheWindowIsShown()
+    void launchArgumentsReachTheFieldAsBytesOnceTheWindowIsShown_data()
     {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("none") << QByteArrayList() << QByteArray();
+        QTest::newRow("a folder and a file") << QByteArrayList({b(tree_.path("folder")), b(tree_.path("file.jpg"))})
+                                             << b(tree_.path("folder"));
+        QTest::newRow("a folder whose name is not UTF-8") << QByteArrayList({b(tree_.path(kLatin1))})
+                                                          << b(tree_.path(kLatin1));
+        QTest::newRow("a file") << QByteArrayList({b(tree_.path("file.jpg"))}) << QByteArray();
+    }
+
+    void launchArgumentsReachTheFieldAsBytesOnceTheWindowIsShown()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, field);
+        QByteArrayList storage = QByteArrayList({"pairsweep"}) + arguments;
+        std::vector<char*> argv;
+        for (QByteArray& argument : storage)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
         TForm1 form;
-        form.deliverWhenShown({q(tree_.path("folder")), q(tree_.path("file.jpg"))});
+        deliverLaunchArguments(form, static_cast<int>(argv.size() - 1), argv.data());
         QCoreApplication::processEvents();
-        QCOMPARE(form.editPath->Directory(), QString());
+        QCOMPARE(b(form.editPath->Directory()), QByteArray());
         form.show();
-        QTRY_COMPARE(form.editPath->Directory(), q(tree_.path("folder")));
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCoreApplication::processEvents();
+        QCOMPARE(b(form.editPath->Directory()), field);
+    }
+
+    void theOpenerIsNeitherWaitedForNorOurChild()
+    {
+        TempTree tree;
+        tree.file("a.jpg");
+        tree.file("a.NEF");
+        tree.folder("bin");
+        const std::string opener = std::string("bin/") + pairsweep::kDesktopOpener;
+        {
+            // Says who it is, then sleeps far longer than any test runs.
+            std::ofstream script(tree.path(opener));
+            script << "#!/bin/sh\necho $$ > '" << tree.path("pid.new") << "'\nmv '" << tree.path("pid.new") << "' '"
+                   << tree.path("pid") << "'\nexec sleep 3600\n";
+        }
+        tree.chmod(opener, 0755);
+        ScopedEnvironment path("PATH", tree.path("bin") + ":/usr/bin:/bin");
+
+        TForm1 form;
+        form.openPopupMenu = [](const QPoint&) {};
+        scanFolder(form, tree.root());
+        QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
+                          form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());
+        form.popupOpenFile->trigger();
+
+        QTRY_VERIFY(tree.exists("pid"));
+        pid_t sleeper = 0;
+        std::ifstream(tree.path("pid")) >> sleeper;
+        QVERIFY(sleeper > 0);
+        struct Reap {
+            pid_t pid;
+            ~Reap() { ::kill(pid, SIGKILL); }
+        } reap{sleeper};
+        // Back here while the opener still sleeps: it was not waited for.
+        QCOMPARE(::kill(sleeper, 0), 0);
+        QVERIFY(processState(sleeper) != 'Z');
+        // And it is no child of ours, so nothing here has to reap it.
+        QCOMPARE(::waitpid(sleeper, nullptr, WNOHANG), pid_t(-1));
+        QCOMPARE(errno, ECHILD);
+        QVERIFY(parentOf(sleeper) != ::getpid());
     }
 
 private:
