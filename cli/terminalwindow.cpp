@@ -10,13 +10,61 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
 
+// Length of the well-formed UTF-8 sequence at text[at] and its code point;
+// 0 when the bytes there are not one.
+std::size_t utf8Sequence(const std::string& text, std::size_t at, char32_t& codePoint)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, codePoint = lead & 0x1Fu, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, codePoint = lead & 0x0Fu, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, codePoint = lead & 0x07u, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (byte(at + i) & 0x3Fu);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// C0 controls, DEL and C1 controls become "?": a terminal acts on them. C1
+// controls are masked whether they come as UTF-8 (U+0080 to U+009F) or as
+// single bytes 0x80 to 0x9F outside any UTF-8 sequence, which terminals that
+// take 8-bit controls obey too.
 std::string printable(const std::string& text)
 {
-    std::string shown = text;
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-            c = '?';
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            shown += byte < 0x20 || byte == 0x7f ? '?' : text[at];
+            ++at;
+            continue;
+        }
+        char32_t codePoint = 0;
+        if (const std::size_t length = utf8Sequence(text, at, codePoint)) {
+            if (codePoint <= 0x9F)
+                shown += '?';
+            else
+                shown.append(text, at, length);
+            at += length;
+            continue;
+        }
+        shown += byte <= 0x9F ? '?' : text[at];
+        ++at;
     }
     return shown;
 }
