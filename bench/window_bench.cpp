@@ -85,7 +85,7 @@ struct ListOnly : pairsweep::ScanWindow {
     std::vector<std::string> files;
     void setStatusText(const std::string&) override {}
     std::string companionExtension() override { return "NEF"; }
-    void appendFile(const std::string& path) override { files.push_back(path); }
+    void appendFile(const pairsweep::ListedFile& file) override { files.push_back(file.path); }
     std::size_t fileCount() override { return files.size(); }
     bool includeSubfolders() override { return true; }
     void processEvents() override {}

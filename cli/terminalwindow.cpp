@@ -157,9 +157,10 @@ void TerminalWindow::setStatusText(const std::string& text)
     status_.show(text);
 }
 
-void TerminalWindow::appendFile(const std::string& path)
+void TerminalWindow::appendFile(const ListedFile& file)
 {
-    files_.push_back(path);
+    files_.push_back(file);
+    const std::string& path = file.path;
     // Exact bytes for pipes; masked on a terminal, as ls does.
     const std::string shown = stdoutIsTerminal_ ? printable(path) : path;
     if (stdoutIsTerminal_)
@@ -175,9 +176,9 @@ void TerminalWindow::removeFileAt(std::size_t position)
     files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
-void TerminalWindow::deletionFailed(std::size_t position, int error)
+void TerminalWindow::deletionFailed(std::size_t position, const std::string& reason)
 {
-    failures_.push_back(files_.at(position) + ": " + std::strerror(error));
+    failures_.push_back(files_.at(position).path + ": " + reason);
 }
 
 }  // namespace pairsweep::cli

@@ -53,24 +53,24 @@ public:
 
     void setStatusText(const std::string& text) override;
     std::string companionExtension() override { return options_.extension; }
-    void appendFile(const std::string& path) override;
+    void appendFile(const ListedFile& file) override;
     std::size_t fileCount() override { return files_.size(); }
     bool includeSubfolders() override { return options_.subfolders; }
     void processEvents() override {}
-    std::string fileAt(std::size_t position) override { return files_.at(position); }
+    ListedFile fileAt(std::size_t position) override { return files_.at(position); }
     void removeFileAt(std::size_t position) override;
-    void deletionFailed(std::size_t position, int error) override;
+    void deletionFailed(std::size_t position, const std::string& reason) override;
 
     const Options& options() const { return options_; }
     StatusOutput& status() { return status_; }
-    const std::vector<std::string>& files() const { return files_; }
+    const std::vector<ListedFile>& files() const { return files_; }
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
     const Options& options_;
     StatusOutput status_;
     bool stdoutIsTerminal_;
-    std::vector<std::string> files_;
+    std::vector<ListedFile> files_;
     std::vector<std::string> failures_;  // newest first, as the pass meets them
 };
 

@@ -1,31 +1,67 @@
 #include "deletion.h"
 
+#include "fsrules.h"
 #include "pathencoding.h"
 
 #include <cerrno>
+#include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pairsweep {
 
-bool deleteFile(const std::string& path)
+int unlinkEntry(const Folder& folder, const std::string& systemName, const ListedFile& /*file*/)
 {
-    return unlink(toSystemPath(path).c_str()) == 0;
+    return unlinkat(folder.fd(), systemName.c_str(), 0) == 0 ? 0 : errno;
+}
+
+void RemoveListedFiles(CleanWindow& window, const EntryRemoval& remove, const std::string& doneText)
+{
+    std::size_t removed = 0;
+    // The folder of the last entry handled: a run of entries from one folder
+    // opens it once.
+    std::string openPath;
+    Folder folder;
+    int openError = 0;
+    // From the end, so that removing an entry moves only entries already done.
+    for (std::size_t position = window.fileCount(); position-- > 0;) {
+        const ListedFile file = window.fileAt(position);
+        const std::string path = toSystemPath(file.path);
+        const auto slash = path.rfind('/');
+        const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        const std::string name = path.substr(folderPath.size());
+        if (folderPath.empty() || name.empty()) {
+            window.deletionFailed(position, std::strerror(ENOENT));
+            continue;
+        }
+        if (!folder.isOpen() || folderPath != openPath) {
+            Folder opened = Folder::open(folderPath);
+            openError = opened.isOpen() ? 0 : errno;
+            folder = std::move(opened);
+            openPath = folderPath;
+        }
+        if (!folder.isOpen()) {
+            window.deletionFailed(position, std::strerror(openError));
+            continue;
+        }
+        if (folder.identity() != file.folder) {
+            window.deletionFailed(position, kFolderChanged);
+            continue;
+        }
+        if (const int error = remove(folder, name, file); error != 0) {
+            window.deletionFailed(position, std::strerror(error));
+            continue;
+        }
+        window.removeFileAt(position);
+        ++removed;
+    }
+    window.setStatusText(std::to_string(removed) + doneText);
 }
 
 void DeleteListedFiles(CleanWindow& window)
 {
-    std::size_t deleted = 0;
-    // From the end, so that removing an entry moves only entries already done.
-    for (std::size_t position = window.fileCount(); position-- > 0;) {
-        if (deleteFile(window.fileAt(position))) {
-            window.removeFileAt(position);
-            ++deleted;
-        } else {
-            window.deletionFailed(position, errno);
-        }
-    }
-    window.setStatusText(std::to_string(deleted) + " JPEG file(s) deleted");
+    RemoveListedFiles(window, unlinkEntry, " JPEG file(s) deleted");
 }
 
 }  // namespace pairsweep

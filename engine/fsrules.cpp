@@ -77,11 +77,6 @@ int effectiveFilter(std::int32_t filter)
     return (filter | faReadOnly | faArchive) & 0xFF;
 }
 
-Enumeration::~Enumeration()
-{
-    close();
-}
-
 bool Enumeration::start(std::string_view searchPath, std::int32_t filter)
 {
     close();
@@ -91,8 +86,8 @@ bool Enumeration::start(std::string_view searchPath, std::int32_t filter)
     folder_ = slash == std::string_view::npos ? std::string() : std::string(searchPath.substr(0, slash + 1));
     mask_ = std::string(slash == std::string_view::npos ? searchPath : searchPath.substr(slash + 1));
     filter_ = effectiveFilter(filter);
-    dir_ = opendir(folder_.empty() ? "." : toSystemPath(folder_).c_str());
-    if (!dir_)
+    open_ = Folder::open(folder_.empty() ? "." : toSystemPath(folder_));
+    if (!open_.isOpen())
         return false;
     if (next())
         return true;
@@ -102,16 +97,15 @@ bool Enumeration::start(std::string_view searchPath, std::int32_t filter)
 
 bool Enumeration::next()
 {
-    if (!dir_)
-        return false;
     const bool followLinks = (filter_ & faSymLink) == 0;
-    while (const dirent* item = readdir(dir_)) {
-        std::string name = fromSystemPath(item->d_name);
+    FolderEntry item{};
+    while (open_.nextEntry(item)) {
+        std::string name = fromSystemPath(item.name);
         if (!maskMatches(mask_, name))
             continue;
         // Relative to the open stream, the same entry as folder part + name.
         struct stat status {};
-        if (fstatat(dirfd(dir_), item->d_name, &status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(open_.fd(), item.name, &status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
             continue;
 
         int attributes = faArchive;
@@ -127,7 +121,7 @@ bool Enumeration::next()
         if (S_ISLNK(status.st_mode)) {
             attributes |= faSymLink;
             struct stat target {};
-            if (fstatat(dirfd(dir_), item->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode))
+            if (fstatat(open_.fd(), item.name, &target, 0) == 0 && S_ISDIR(target.st_mode))
                 attributes |= faDirectory;
         }
         if ((attributes & ~filter_) != 0)
@@ -143,17 +137,14 @@ bool Enumeration::next()
 
 void Enumeration::close()
 {
-    if (dir_) {
-        closedir(dir_);
-        dir_ = nullptr;
-    }
+    open_ = Folder();
 }
 
 bool Enumeration::existsInFolder(const std::string& relativePath) const
 {
-    if (!dir_ || relativePath.empty() || relativePath.front() == '/')
+    if (!open_.isOpen() || relativePath.empty() || relativePath.front() == '/')
         return pathExists(folder_ + relativePath);
-    return faccessat(dirfd(dir_), toSystemPath(relativePath).c_str(), F_OK, 0) == 0;
+    return faccessat(open_.fd(), toSystemPath(relativePath).c_str(), F_OK, 0) == 0;
 }
 
 }  // namespace pairsweep

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <dirent.h>
+#include "folder.h"
 
 namespace pairsweep {
 
@@ -56,12 +56,11 @@ std::string folderPart(std::string_view path);
 int effectiveFilter(std::int32_t filter);
 
 // Walks one folder's entries under a name mask and an attribute filter.
-// Owns its directory stream: it is released by close() or on destruction,
+// Owns its open folder: it is released by close() or on destruction,
 // whichever comes first, so it cannot leak past an exception.
 class Enumeration {
 public:
     Enumeration() = default;
-    ~Enumeration();
     Enumeration(const Enumeration&) = delete;
     Enumeration& operator=(const Enumeration&) = delete;
     Enumeration(Enumeration&&) = delete;
@@ -83,7 +82,7 @@ public:
     bool existsInFolder(const std::string& relativePath) const;
 
 private:
-    DIR* dir_ = nullptr;
+    Folder open_;
     std::string folder_;  // UTF-8, ends in "/" unless empty
     std::string mask_;
     int filter_ = 0;

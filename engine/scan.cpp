@@ -2,81 +2,87 @@
 
 #include "fsrules.h"
 #include "pathencoding.h"
+#include "readahead.h"
 #include "sizetext.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <limits>
 
-#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pairsweep {
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
 
 std::string foundText(std::size_t count, std::int64_t totalSize)
 {
     return std::to_string(count) + " JPEG file(s) found. Total file size: " + FormatSize(totalSize);
 }
 
-}  // namespace
+class Scan {
+public:
+    Scan(ScanWindow& window, std::int64_t& totalSize) : window_(window), totalSize_(totalSize) {}
 
-std::vector<std::string> subfoldersToEnter(const std::string& completedFolder)
-{
-    std::vector<std::string> subfolders;
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(toSystemPath(completedFolder).c_str()));
-    if (!dir)
-        return subfolders;
-    while (const dirent* item = readdir(dir.get())) {
-        // Hidden names, "." and ".." included, are never entered whatever
-        // they are, so they need no status read.
-        if (item->d_name[0] == '.')
-            continue;
-        // A type that readdir reports settles everything but a folder: only
-        // a folder's own status (not a link's) can show a directory.
-        if (item->d_type != DT_DIR && item->d_type != DT_UNKNOWN)
-            continue;
-        // The status must still be readable, as in the enumeration.
-        struct stat status {};
-        if (fstatat(dirfd(dir.get()), item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISDIR(status.st_mode))
-            continue;
-        subfolders.push_back(completedFolder + fromSystemPath(item->d_name));
-    }
-    return subfolders;
-}
-
-void ScanFolder(ScanWindow& window, std::int64_t& totalSize, const std::string& folder)
-{
-    const std::string path = completeFolderPath(folder);
-    window.setStatusText("Scanning " + path);
-
+    void run(const std::string& folder)
     {
-        Enumeration jpegs;
-        for (bool found = jpegs.start(path + "*.jpg", kJpegFilter); found; found = jpegs.next()) {
-            const Entry& candidate = jpegs.entry();
-            const std::string extension = window.companionExtension();
-            // The companion of folder + name is folder + the name's companion.
-            if (jpegs.existsInFolder(companionPath(candidate.name, extension))) {
-                window.appendFile(path + candidate.name);
-                totalSize += candidate.size;
-            }
+        const std::string path = completeFolderPath(folder);
+        window_.setStatusText("Scanning " + path);
+        const std::shared_ptr<ReadAhead::Node> start = ahead_.start(toSystemPath(path));
+        scan(*start, path);
+    }
+
+private:
+    // The folder's JPEG pass, then its subfolders depth first. The status
+    // line already shows that the folder is being scanned.
+    void scan(ReadAhead::Node& node, const std::string& path)
+    {
+        const FolderListing listing = ahead_.take(node);
+        for (const JpegCandidate& candidate : listing.jpegs) {
+            // A file whose path the system refuses could not be deleted.
+            if (!fitsPathLimit(node.systemPath + candidate.systemName))
+                continue;
+            const std::string name = fromSystemPath(candidate.systemName);
+            const std::string companion = toSystemPath(companionPath(name, window_.companionExtension()));
+            if (!listing.listsPlainEntry(companion)
+                && faccessat(listing.folder->fd(), companion.c_str(), F_OK, 0) != 0)
+                continue;
+            window_.appendFile({path + name, listing.folder->identity()});
+            addSize(candidate.size);
+        }
+
+        window_.setStatusText(foundText(window_.fileCount(), totalSize_));
+
+        if (!window_.includeSubfolders()) {
+            ahead_.skipBelow(node);
+            return;
+        }
+        for (std::shared_ptr<ReadAhead::Node>& child : ahead_.enter(node)) {
+            const std::string subfolder = path + fromSystemPath(child->systemName);
+            window_.setStatusText("Scanning " + subfolder + " ... ");
+            window_.processEvents();
+            const std::string completed = subfolder + "/";
+            window_.setStatusText("Scanning " + completed);
+            scan(*child, completed);
+            child.reset();  // its listing and folder are done with
         }
     }
 
-    window.setStatusText(foundText(window.fileCount(), totalSize));
-
-    if (!window.includeSubfolders())
-        return;
-
-    const std::vector<std::string> subfolders = subfoldersToEnter(path);
-    for (const std::string& subfolder : subfolders) {
-        window.setStatusText("Scanning " + subfolder + " ... ");
-        window.processEvents();
-        ScanFolder(window, totalSize, subfolder);
+    // A sum past the largest count stays there instead of wrapping.
+    void addSize(std::int64_t size)
+    {
+        if (__builtin_add_overflow(totalSize_, size, &totalSize_))
+            totalSize_ = std::numeric_limits<std::int64_t>::max();
     }
+
+    ScanWindow& window_;
+    std::int64_t& totalSize_;
+    ReadAhead ahead_;
+};
+
+}  // namespace
+
+void ScanFolder(ScanWindow& window, std::int64_t& totalSize, const std::string& folder)
+{
+    Scan(window, totalSize).run(folder);
 }
 
 }  // namespace pairsweep

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace pairsweep {
 
@@ -13,12 +12,11 @@ namespace pairsweep {
 // subfolder flag is set, appending each JPEG file that has a companion and
 // adding its size to totalSize. The caller resets totalSize and the list; a
 // scan started from processEvents() shares both with the one it interrupted.
+//
+// Subfolders are opened relative to the folder that holds them and never
+// through a link, and each listed file carries the identity of the folder it
+// was read from. Folders further down are read ahead on worker threads; the
+// window is only ever called from the calling thread.
 void ScanFolder(ScanWindow& window, std::int64_t& totalSize, const std::string& folder);
-
-// The subfolders a scan enters from a completed folder path: real folders
-// only, in directory order, no hidden ones and no links. The same answer as
-// the subfolder enumeration filtered that way, but it only reads the status
-// of entries whose type readdir leaves open or gives as a folder.
-std::vector<std::string> subfoldersToEnter(const std::string& completedFolder);
 
 }  // namespace pairsweep

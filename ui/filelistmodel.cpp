@@ -9,7 +9,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(shown_))
         return {};
-    const std::string& path = paths_[static_cast<std::size_t>(index.row())];
+    const std::string& path = files_[static_cast<std::size_t>(index.row())].path;
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         // Bytes that are not UTF-8 show as replacement characters; the
         // row keeps the bytes themselves for deleting and opening.
@@ -18,17 +18,17 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-const std::string& FileListModel::at(std::size_t position)
+const pairsweep::ListedFile& FileListModel::listedAt(std::size_t position)
 {
     if (!removals_.empty() && position >= removals_.back())
         settleRemovals();
-    return paths_.at(position);
+    return files_.at(position);
 }
 
-void FileListModel::append(std::string path)
+void FileListModel::append(pairsweep::ListedFile file)
 {
     settleRemovals();
-    paths_.push_back(std::move(path));
+    files_.push_back(std::move(file));
 }
 
 void FileListModel::removeAt(std::size_t position)
@@ -36,7 +36,7 @@ void FileListModel::removeAt(std::size_t position)
     settleAppends();
     if (!removals_.empty() && position >= removals_.back())
         settleRemovals();
-    if (position >= paths_.size())
+    if (position >= files_.size())
         return;
     removals_.push_back(position);
 }
@@ -44,7 +44,7 @@ void FileListModel::removeAt(std::size_t position)
 void FileListModel::clear()
 {
     beginResetModel();
-    paths_.clear();
+    files_.clear();
     removals_.clear();
     shown_ = 0;
     endResetModel();
@@ -58,10 +58,10 @@ void FileListModel::settle()
 
 void FileListModel::settleAppends()
 {
-    if (shown_ == paths_.size())
+    if (shown_ == files_.size())
         return;
-    beginInsertRows(QModelIndex(), static_cast<int>(shown_), static_cast<int>(paths_.size() - 1));
-    shown_ = paths_.size();
+    beginInsertRows(QModelIndex(), static_cast<int>(shown_), static_cast<int>(files_.size() - 1));
+    shown_ = files_.size();
     endInsertRows();
 }
 
@@ -78,8 +78,8 @@ void FileListModel::settleRemovals()
         ++i;
         // removeAt() reported every append first: these rows are all shown.
         beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
-        paths_.erase(paths_.begin() + static_cast<std::ptrdiff_t>(first),
-                     paths_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(first),
+                     files_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
         shown_ -= last - first + 1;
         endRemoveRows();
     }

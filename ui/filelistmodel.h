@@ -9,6 +9,8 @@
 // edits always see the list as it logically stands.
 #pragma once
 
+#include "folder.h"
+
 #include <QAbstractListModel>
 
 #include <string>
@@ -23,9 +25,10 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    std::size_t count() const { return paths_.size() - removals_.size(); }
-    const std::string& at(std::size_t position);
-    void append(std::string path);
+    std::size_t count() const { return files_.size() - removals_.size(); }
+    const std::string& at(std::size_t position) { return listedAt(position).path; }
+    const pairsweep::ListedFile& listedAt(std::size_t position);
+    void append(pairsweep::ListedFile file);
     void removeAt(std::size_t position);
     void clear();
     // Reports held-back changes to the views.
@@ -35,9 +38,9 @@ private:
     void settleRemovals();
     void settleAppends();
 
-    std::vector<std::string> paths_;
+    std::vector<pairsweep::ListedFile> files_;
     std::size_t shown_ = 0;  // rows the views have been told of
     // Positions removed but not yet reported, each below the one before, so
-    // none of them moves another and they are positions in paths_ as well.
+    // none of them moves another and they are positions in files_ as well.
     std::vector<std::size_t> removals_;
 };

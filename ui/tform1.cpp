@@ -226,9 +226,9 @@ std::string TForm1::companionExtension()
     return comboExtension->currentText().toStdString();
 }
 
-void TForm1::appendFile(const std::string& path)
+void TForm1::appendFile(const pairsweep::ListedFile& file)
 {
-    files_->append(path);
+    files_->append(file);
 }
 
 std::size_t TForm1::fileCount()
@@ -254,9 +254,9 @@ void TForm1::processEvents()
         throw ScanAbandoned();
 }
 
-std::string TForm1::fileAt(std::size_t position)
+pairsweep::ListedFile TForm1::fileAt(std::size_t position)
 {
-    return files_->at(position);
+    return files_->listedAt(position);
 }
 
 void TForm1::removeFileAt(std::size_t position)

@@ -54,11 +54,11 @@ public:
     // The engine's window operations.
     void setStatusText(const std::string& text) override;
     std::string companionExtension() override;
-    void appendFile(const std::string& path) override;
+    void appendFile(const pairsweep::ListedFile& file) override;
     std::size_t fileCount() override;
     bool includeSubfolders() override;
     void processEvents() override;
-    std::string fileAt(std::size_t position) override;
+    pairsweep::ListedFile fileAt(std::size_t position) override;
     void removeFileAt(std::size_t position) override;
 
 protected:

@@ -22,7 +22,7 @@ struct ThreePairs {
         for (const char* name : {"a", "b", "c"}) {
             tree.file(std::string(name) + ".jpg", 10);
             tree.file(std::string(name) + ".NEF", 20);
-            window.files.push_back(tree.path(std::string(name) + ".jpg"));
+            window.list(tree.path(std::string(name) + ".jpg"));
         }
     }
     bool companionsKept() const { return tree.exists("a.NEF") && tree.exists("b.NEF") && tree.exists("c.NEF"); }
@@ -79,7 +79,8 @@ TEST(DeletionPass, removesALinkItselfAndNeverAFolder)
     tree.folder("folder.jpg");
     tree.file("folder.jpg/inside.jpg");
     RecordingWindow window;
-    window.files = {tree.path("folder.jpg"), tree.path("link.jpg")};
+    window.list(tree.path("folder.jpg"));
+    window.list(tree.path("link.jpg"));
 
     DeleteListedFiles(window);
     EXPECT_FALSE(tree.exists("link.jpg"));
@@ -92,7 +93,7 @@ TEST(DeletionPass, removesALinkItselfAndNeverAFolder)
 TEST(DeletionPass, aPathListedTwiceIsDeletedOnceAndItsEarlierEntryStays)
 {
     ThreePairs pairs;
-    pairs.window.files.push_back(pairs.tree.path("a.jpg"));
+    pairs.window.list(pairs.tree.path("a.jpg"));
     DeleteListedFiles(pairs.window);
     EXPECT_EQ(pairs.window.files, std::vector<std::string>{pairs.tree.path("a.jpg")});
     EXPECT_EQ(pairs.window.lastStatus(), "3 JPEG file(s) deleted");
@@ -113,7 +114,8 @@ TEST(DeletionPass, keepsFilesAndEntriesInAFolderThatMayNotBeWritten)
     const std::string ok = tree.path("mine/ok.jpg");
     EXPECT_TRUE(testing::runAsNobody([&] {
         RecordingWindow window;
-        window.files = {kept, ok};
+        window.list(kept);
+        window.list(ok);
         DeleteListedFiles(window);
         return window.files == std::vector<std::string>{kept} && window.lastStatus() == "1 JPEG file(s) deleted";
     }));

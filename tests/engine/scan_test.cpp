@@ -1,4 +1,5 @@
 // The companion scan over a recording window.
+#include "readahead.h"
 #include "scan.h"
 
 #include "fsrules.h"
@@ -245,7 +246,7 @@ TEST(Scan, unreadableFolderYieldsNothingButTheScanGoesOn)
     }));
 }
 
-TEST(Scan, holdsNoDirectoryOpenWhileSubfoldersAreScanned)
+TEST(Scan, holdsOnlyTheFoldersAboveAndAheadAndReleasesThemAll)
 {
     TempTree tree;
     tree.folder("a");
@@ -253,13 +254,17 @@ TEST(Scan, holdsNoDirectoryOpenWhileSubfoldersAreScanned)
     tree.file("x.jpg");
     tree.file("a/y.jpg");
 
+    // Subfolders are opened relative to the folder above, so that folder
+    // stays open below it; nothing else outlives the scan.
     const int before = testing::openDescriptorCount();
     std::vector<int> duringEvents;
     ScanResult result;
     result.window.subfolders = true;
     result.window.onProcessEvents = [&] { duringEvents.push_back(testing::openDescriptorCount()); };
     scan(result, tree.root());
-    EXPECT_EQ(duringEvents, (std::vector<int>{before, before}));
+    ASSERT_EQ(duringEvents.size(), 2u);
+    for (const int open : duringEvents)
+        EXPECT_LE(open, before + 3);
     EXPECT_EQ(testing::openDescriptorCount(), before);
 }
 
@@ -369,8 +374,11 @@ TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
             fromEnumeration.push_back(top + entry.name);
     }
     EXPECT_EQ(fromEnumeration.size(), 3u);
-    EXPECT_EQ(subfoldersToEnter(top), fromEnumeration);
-    EXPECT_TRUE(subfoldersToEnter(tree.path("absent/")).empty());
+    std::vector<std::string> fromListing;
+    for (const std::string& name : readFolder(Folder::open(top)).subfolders)
+        fromListing.push_back(top + name);
+    EXPECT_EQ(fromListing, fromEnumeration);
+    EXPECT_TRUE(readFolder(Folder::open(tree.path("absent/"))).subfolders.empty());
 }
 
 }  // namespace

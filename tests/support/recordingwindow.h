@@ -4,6 +4,8 @@
 
 #include "windowops.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@ namespace pairsweep::testing {
 class RecordingWindow : public ScanWindow, public CleanWindow {
 public:
     std::vector<std::string> files;
+    std::vector<FolderIdentity> folders;  // beside files, as the scan gave them
     std::vector<std::string> statusTexts;
     std::vector<std::string> calls;  // "status:...", "extension", "append:...", ...
     std::string extension = "NEF";
@@ -29,10 +32,22 @@ public:
         calls.push_back("extension");
         return extension;
     }
-    void appendFile(const std::string& path) override
+    void appendFile(const ListedFile& file) override
     {
-        calls.push_back("append:" + path);
+        calls.push_back("append:" + file.path);
+        files.push_back(file.path);
+        folders.push_back(file.folder);
+    }
+    // Lists a path as a scan of its folder would now, folder identity and all.
+    void list(const std::string& path)
+    {
+        struct stat status {};
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        FolderIdentity identity;
+        if (stat(folder.c_str(), &status) == 0)
+            identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
         files.push_back(path);
+        folders.push_back(identity);
     }
     std::size_t fileCount() override
     {
@@ -50,16 +65,22 @@ public:
         if (onProcessEvents)
             onProcessEvents();
     }
-    std::string fileAt(std::size_t position) override
+    ListedFile fileAt(std::size_t position) override
     {
         calls.push_back("at:" + std::to_string(position));
-        return files.at(position);
+        return {files.at(position), folders.at(position)};
     }
     void removeFileAt(std::size_t position) override
     {
         calls.push_back("remove:" + std::to_string(position));
         files.erase(files.begin() + static_cast<std::ptrdiff_t>(position));
+        folders.erase(folders.begin() + static_cast<std::ptrdiff_t>(position));
     }
+    void deletionFailed(std::size_t position, const std::string& reason) override
+    {
+        failures.push_back(files.at(position) + ": " + reason);
+    }
+    std::vector<std::string> failures;
 
     std::string lastStatus() const { return statusTexts.empty() ? std::string() : statusTexts.back(); }
 };

@@ -240,7 +240,7 @@ private slots:
         TForm1 form;
         scanFolder(form, tree.root());
         QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/IMG\uFFFD_1.jpg"}));
-        QCOMPARE(form.fileAt(0), tree.path(name));
+        QCOMPARE(form.fileAt(0).path, tree.path(name));
 
         form.confirmDelete = [] { return true; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);

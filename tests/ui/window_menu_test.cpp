@@ -23,7 +23,7 @@ struct ListedWindow {
     ListedWindow()
     {
         for (int i = 0; i < 5; ++i)
-            form.appendFile("/photos/IMG_000" + std::to_string(i) + ".jpg");
+            form.appendFile({"/photos/IMG_000" + std::to_string(i) + ".jpg", {}});
         form.fileList().settle();
         form.openPopupMenu = [this](const QPoint& position) {
             ++menusOpened;
@@ -123,7 +123,7 @@ private slots:
     void openFolderOfAnEntryListedFromTheRootOpensTheRoot()
     {
         ListedWindow window;
-        window.form.appendFile("/IMG_0001.jpg");
+        window.form.appendFile({"/IMG_0001.jpg", {}});
         window.form.fileList().settle();
         window.rightClick(window.rowCenter(5));
         window.form.popupOpenDir->trigger();
@@ -216,7 +216,7 @@ private slots:
         QFETCH(QString, field);
         TForm1 form;
         form.editPath->setDirectory("before");
-        form.appendFile("/kept.jpg");
+        form.appendFile({"/kept.jpg", {}});
         form.fileList().settle();
         form.setStatusText("1 JPEG file(s) found. Total file size: 0 bytes");
         form.Clean->setEnabled(false);

@@ -1,0 +1,72 @@
+// The one directory walker of the engine: an open folder that is read once,
+// entered relative to its parent, never through a symbolic link.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <dirent.h>
+
+namespace pairsweep {
+
+// Which folder the file system means, whatever path reaches it.
+struct FolderIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// One entry of the file list: the full path as listed and the identity of the
+// folder it was read from, so that a later pass acts on that folder only.
+struct ListedFile {
+    std::string path;  // UTF-8
+    FolderIdentity folder;
+    bool operator==(const ListedFile&) const = default;
+};
+
+// Paths at or above this length in the system's encoding are refused by the
+// system, so nothing that long is listed or entered.
+bool fitsPathLimit(const std::string& systemPath);
+
+// One entry as the directory stream gives it.
+struct FolderEntry {
+    const char* name;    // system bytes, valid until the next call of nextEntry()
+    unsigned char type;  // DT_REG, DT_DIR, DT_LNK, …; DT_UNKNOWN when the file system does not say
+};
+
+// An open folder: its descriptor, its identity and one pass over its entries.
+// Owns both the descriptor and the directory stream, and cannot be copied, so
+// it is released on every exit, an exception included.
+class Folder {
+public:
+    Folder() = default;
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+
+    // The folder a path names, links along the path followed: a folder the
+    // user names may well be reached through one.
+    static Folder open(const std::string& systemPath);
+    // The subfolder of that name, opened relative to this folder and refused
+    // when the name is a symbolic link or not a folder.
+    Folder openSubfolder(const char* systemName) const;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const FolderIdentity& identity() const { return identity_; }
+
+    // The next entry, "." and ".." included; false at the end, on a read
+    // error, or when the folder is not open.
+    bool nextEntry(FolderEntry& entry);
+
+private:
+    explicit Folder(int fd);
+
+    int fd_ = -1;
+    DIR* stream_ = nullptr;  // opened on the first nextEntry()
+    FolderIdentity identity_;
+};
+
+}  // namespace pairsweep

@@ -1,0 +1,223 @@
+#include "readahead.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace pairsweep {
+namespace {
+
+// Folders read ahead and not yet taken by the scan. This bounds the memory
+// and the descriptors that reading ahead can hold, whatever the tree.
+constexpr std::size_t kMaxHeldFolders = 256;
+constexpr std::size_t kMaxHeldWeight = 1 << 16;
+
+bool endsInJpg(const char* name, std::size_t length)
+{
+    return length >= 4 && std::memcmp(name + length - 4, ".jpg", 4) == 0;
+}
+
+}  // namespace
+
+bool FolderListing::listsPlainEntry(const std::string& systemName) const
+{
+    return plainEntries.find(systemName) != plainEntries.end();
+}
+
+FolderListing readFolder(Folder folder)
+{
+    FolderListing listing;
+    if (!folder.isOpen())
+        return listing;
+    std::vector<std::string> plainNames;
+    FolderEntry entry{};
+    while (folder.nextEntry(entry)) {
+        const std::size_t length = std::strlen(entry.name);
+        // A folder is never a candidate; anything else is, if its status,
+        // links followed, can be read and is not a folder.
+        if (entry.type != DT_DIR && endsInJpg(entry.name, length)) {
+            struct stat status {};
+            if (fstatat(folder.fd(), entry.name, &status, 0) == 0 && !S_ISDIR(status.st_mode))
+                listing.jpegs.push_back({std::string(entry.name, length), status.st_size});
+        }
+        // Hidden names, "." and ".." included, are never entered. Of the
+        // rest, only a folder's own status (not a link's) shows a folder.
+        if (entry.name[0] != '.' && (entry.type == DT_DIR || entry.type == DT_UNKNOWN)) {
+            struct stat status {};
+            if (fstatat(folder.fd(), entry.name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode))
+                listing.subfolders.emplace_back(entry.name, length);
+        }
+        if (entry.type != DT_LNK && entry.type != DT_UNKNOWN)
+            plainNames.emplace_back(entry.name, length);
+    }
+    // Only a folder with candidates is ever asked for a companion.
+    if (!listing.jpegs.empty()) {
+        listing.plainEntries.reserve(plainNames.size());
+        for (std::string& name : plainNames)
+            listing.plainEntries.insert(std::move(name));
+    }
+    listing.folder = std::make_shared<const Folder>(std::move(folder));
+    return listing;
+}
+
+bool ReadAhead::Urgency::operator()(const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) const
+{
+    // The queue serves its greatest element first: the node the scan
+    // reaches first, the one earliest in depth-first order, must be that.
+    return a->order > b->order;
+}
+
+ReadAhead::~ReadAhead()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    workReady_.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
+}
+
+std::shared_ptr<ReadAhead::Node> ReadAhead::start(const std::string& systemPath)
+{
+    auto node = std::make_shared<Node>();
+    node->systemPath = systemPath;
+    node->listing = readFolder(Folder::open(systemPath));
+    node->state = Node::State::Read;
+    return node;
+}
+
+FolderListing ReadAhead::take(Node& node)
+{
+    std::unique_lock lock(mutex_);
+    if (node.state == Node::State::Waiting) {
+        node.state = Node::State::Reading;
+        const std::shared_ptr<const Folder> parent = std::move(node.parent);
+        lock.unlock();
+        FolderListing listing = readFolder(parent->openSubfolder(node.systemName.c_str()));
+        lock.lock();
+        node.listing = std::move(listing);
+        node.state = Node::State::Read;
+    } else {
+        nodeRead_.wait(lock, [&] { return node.state == Node::State::Read; });
+    }
+    if (node.held) {
+        node.held = false;
+        --heldFolders_;
+        heldWeight_ -= node.listing.weight();
+        workReady_.notify_all();
+    }
+    makeChildren(node);
+    node.state = Node::State::Taken;
+    return std::move(node.listing);
+}
+
+std::vector<std::shared_ptr<ReadAhead::Node>>& ReadAhead::enter(Node& node)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& child : node.children)
+            queue(child);
+        if (workers_.empty() && !node.children.empty()) {
+            const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+            for (unsigned i = 0; i < count; ++i)
+                workers_.emplace_back(&ReadAhead::work, this);
+        }
+    }
+    workReady_.notify_all();
+    return node.children;
+}
+
+void ReadAhead::skipBelow(Node& node)
+{
+    const std::lock_guard lock(mutex_);
+    for (const auto& child : node.children)
+        abandon(*child);
+    node.children.clear();
+}
+
+void ReadAhead::abandon(Node& node)
+{
+    if (node.held) {
+        node.held = false;
+        --heldFolders_;
+        heldWeight_ -= node.listing.weight();
+    }
+    node.state = Node::State::Abandoned;
+    node.listing = FolderListing();
+    node.parent.reset();
+    for (const auto& child : node.children)
+        abandon(*child);
+    node.children.clear();
+}
+
+void ReadAhead::queue(const std::shared_ptr<Node>& node)
+{
+    if (node->queued || node->state != Node::State::Waiting)
+        return;
+    node->queued = true;
+    queue_.push(node);
+}
+
+bool ReadAhead::budgetLeft() const
+{
+    return heldFolders_ < kMaxHeldFolders && heldWeight_ < kMaxHeldWeight;
+}
+
+void ReadAhead::makeChildren(Node& node)
+{
+    if (node.childrenMade)
+        return;
+    node.childrenMade = true;
+    for (std::size_t i = 0; i < node.listing.subfolders.size(); ++i) {
+        const std::string& name = node.listing.subfolders[i];
+        std::string path = node.systemPath + name + "/";
+        // A folder whose path the system would refuse is not entered.
+        if (!fitsPathLimit(path))
+            continue;
+        auto child = std::make_shared<Node>();
+        child->parent = node.listing.folder;
+        child->systemName = name;
+        child->systemPath = std::move(path);
+        child->order = node.order;
+        child->order.push_back(static_cast<std::uint32_t>(i));
+        node.children.push_back(std::move(child));
+    }
+}
+
+void ReadAhead::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        workReady_.wait(lock, [&] { return stopping_ || (!queue_.empty() && budgetLeft()); });
+        if (stopping_)
+            return;
+        const std::shared_ptr<Node> node = queue_.top();
+        queue_.pop();
+        if (node->state != Node::State::Waiting)
+            continue;
+        node->state = Node::State::Reading;
+        const std::shared_ptr<const Folder> parent = std::move(node->parent);
+        lock.unlock();
+        FolderListing listing = readFolder(parent->openSubfolder(node->systemName.c_str()));
+        lock.lock();
+        if (node->state == Node::State::Abandoned)
+            continue;
+        node->listing = std::move(listing);
+        node->state = Node::State::Read;
+        node->held = true;
+        ++heldFolders_;
+        heldWeight_ += node->listing.weight();
+        // Below a folder the scan enters, it will most likely enter again.
+        makeChildren(*node);
+        for (const auto& child : node->children)
+            queue(child);
+        nodeRead_.notify_all();
+        if (!node->children.empty())
+            workReady_.notify_all();
+    }
+}
+
+}  // namespace pairsweep
