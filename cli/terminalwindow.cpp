@@ -1,5 +1,7 @@
 #include "terminalwindow.h"
 
+#include "pathencoding.h"
+
 #include <cstring>
 
 #include <sys/ioctl.h>
@@ -93,7 +95,7 @@ std::size_t terminalWidth()
 
 std::string shownOn(int fd, const std::string& text)
 {
-    return isatty(fd) == 1 ? printable(text) : text;
+    return toSystemPath(isatty(fd) == 1 ? printable(text) : text);
 }
 
 StatusOutput::StatusOutput(bool verbose)
@@ -106,7 +108,7 @@ void StatusOutput::show(const std::string& text)
 {
     text_ = text;
     if (verbose_) {
-        std::fprintf(stderr, "%s\n", (terminal_ ? printable(text_) : text_).c_str());
+        std::fprintf(stderr, "%s\n", toSystemPath(terminal_ ? printable(text_) : text_).c_str());
         return;
     }
     if (terminal_)
@@ -118,7 +120,7 @@ void StatusOutput::draw(bool force)
     const auto now = std::chrono::steady_clock::now();
     if (!force && drawn_ && now - lastDraw_ < kRedrawInterval)
         return;
-    std::fprintf(stderr, "\r%s\x1b[K", fitted(printable(text_), terminalWidth()).c_str());
+    std::fprintf(stderr, "\r%s\x1b[K", toSystemPath(fitted(printable(text_), terminalWidth())).c_str());
     std::fflush(stderr);
     drawn_ = true;
     lastDraw_ = now;
@@ -137,10 +139,10 @@ void StatusOutput::finish()
     if (verbose_ || text_.empty())
         return;
     if (terminal_) {
-        std::fprintf(stderr, "\r%s\x1b[K\n", printable(text_).c_str());
+        std::fprintf(stderr, "\r%s\x1b[K\n", toSystemPath(printable(text_)).c_str());
         drawn_ = false;
     } else {
-        std::fprintf(stderr, "%s\n", text_.c_str());
+        std::fprintf(stderr, "%s\n", toSystemPath(text_).c_str());
     }
     std::fflush(stderr);
 }
@@ -160,9 +162,9 @@ void TerminalWindow::setStatusText(const std::string& text)
 void TerminalWindow::appendFile(const ListedFile& file)
 {
     files_.push_back(file);
-    const std::string& path = file.path;
-    // Exact bytes for pipes; masked on a terminal, as ls does.
-    const std::string shown = stdoutIsTerminal_ ? printable(path) : path;
+    // The file system's own bytes for pipes, so that the next program finds
+    // the file in any locale; masked on a terminal, as ls does.
+    const std::string shown = toSystemPath(stdoutIsTerminal_ ? printable(file.path) : file.path);
     if (stdoutIsTerminal_)
         status_.clearProgress();
     std::fwrite(shown.data(), 1, shown.size(), stdout);
@@ -178,7 +180,9 @@ void TerminalWindow::removeFileAt(std::size_t position)
 
 void TerminalWindow::deletionFailed(std::size_t position, const std::string& reason)
 {
-    failures_.push_back(files_.at(position).path + ": " + reason);
+    failures_.push_back(files_.at(position).path + ": "
+                        + (nextFailureReason_.empty() ? reason : nextFailureReason_));
+    nextFailureReason_.clear();
 }
 
 }  // namespace pairsweep::cli
