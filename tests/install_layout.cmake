@@ -8,7 +8,9 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 foreach(path bin/pairsweep bin/pairsweep-cli share/applications/pairsweep.desktop
-             share/icons/hicolor/32x32/apps/pairsweep.png share/icons/hicolor/scalable/apps/pairsweep.svg)
+             share/icons/hicolor/32x32/apps/pairsweep.png share/icons/hicolor/scalable/apps/pairsweep.svg
+             share/man/man1/pairsweep-cli.1 share/bash-completion/completions/pairsweep-cli
+             share/metainfo/io.github.pairsweep.Pairsweep.metainfo.xml)
     if(NOT EXISTS ${OUT}/${path})
         message(FATAL_ERROR "not installed: ${path}")
     endif()

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include <fcntl.h>
@@ -511,6 +512,40 @@ TEST(Cli, helpListsEveryWellKnownRawExtension)
                                   "MOS", "MRW", "NEF", "NRW", "ORF", "PEF", "RAF", "RAW", "RW2", "RWL", "SR2", "SRF",
                                   "SRW", "X3F"})
         EXPECT_NE(help.find(std::string(" ") + extension), std::string::npos) << extension;
+}
+
+// The word occurs and is not the start of a longer option name.
+bool holdsWord(const std::string& text, const std::string& word)
+{
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if (end == text.size() || (!std::isalnum(static_cast<unsigned char>(text[end])) && text[end] != '-'
+                                   && text[end] != '\\'))
+            return true;
+    }
+    return false;
+}
+
+TEST(Cli, manPageAndCompletionKnowEveryOptionThatHelpShows)
+{
+    const std::string help = runCli({"--help"}).out;
+    const std::string manPage = readAll(PAIRSWEEP_MAN_PAGE);
+    const std::string completion = readAll(PAIRSWEEP_COMPLETION);
+    ASSERT_FALSE(manPage.empty());
+    ASSERT_FALSE(completion.empty());
+    std::size_t options = 0;
+    const std::regex longOption("  (-., )?--([a-z-]+)");
+    for (auto match = std::sregex_iterator(help.begin(), help.end(), longOption); match != std::sregex_iterator();
+         ++match) {
+        const std::string name = (*match)[2];
+        std::string inRoff = "\\-\\-";
+        for (const char c : name)
+            inRoff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_TRUE(holdsWord(manPage, inRoff)) << name;
+        EXPECT_TRUE(holdsWord(completion, "--" + name)) << name;
+        ++options;
+    }
+    EXPECT_EQ(options, 12u);  // -e -i --any-raw --orphans -r -v -0 --delete --trash --yes --help --version
 }
 
 // A copy of a camera card: upper- and lower-case names, two makers' RAW
