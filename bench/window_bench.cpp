@@ -1,5 +1,5 @@
 // Drives the real window offscreen: times Scan (first scan and rescan) against
-// pairsweep-cli -r on the same tree, and Clean against a plain unlink loop.
+// pairsweep-cli -r on the same tree, and Clean against a plain unlinkat loop.
 //   window_bench scan TREE CLI RUNS
 //   window_bench clean TREE_FOR_WINDOW TREE_FOR_LOOP [loop-first]
 #include "application.h"
@@ -103,10 +103,24 @@ int benchClean(TForm1& form, const std::string& windowTree, const std::string& l
     std::int64_t total = 0;
     pairsweep::ScanFolder(list, total, loopTree);
     std::size_t unlinked = 0;
+    // What any careful deleter does at least: open each folder once for its
+    // run of files and remove the names relative to it.
     auto runLoop = [&] {
         return seconds([&] {
-            for (const std::string& path : list.files)
-                unlinked += unlink(path.c_str()) == 0;
+            std::string openFolder;
+            int folder = -1;
+            for (const std::string& path : list.files) {
+                const std::size_t slash = path.rfind('/');
+                if (folder < 0 || path.compare(0, slash + 1, openFolder) != 0) {
+                    if (folder >= 0)
+                        close(folder);
+                    openFolder = path.substr(0, slash + 1);
+                    folder = open(openFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                }
+                unlinked += unlinkat(folder, path.c_str() + slash + 1, 0) == 0;
+            }
+            if (folder >= 0)
+                close(folder);
         });
     };
     auto runWindow = [&] { return seconds([&] { form.Clean->click(); }); };
@@ -118,7 +132,7 @@ int benchClean(TForm1& form, const std::string& windowTree, const std::string& l
         window = runWindow();
         loop = runLoop();
     }
-    std::printf("window clean: %zu of %zu deleted in %.1f ms; unlink loop: %zu in %.1f ms; ratio %.3f\n",
+    std::printf("window clean: %zu of %zu deleted in %.1f ms; unlinkat loop: %zu in %.1f ms; ratio %.3f\n",
                 listed - form.fileList().count(), listed, window * 1e3, unlinked, loop * 1e3, window / loop);
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "folder.h"
 
 #include <cerrno>
-#include <climits>
 #include <utility>
 
 #include <fcntl.h>
@@ -9,11 +8,6 @@
 #include <unistd.h>
 
 namespace pairsweep {
-
-bool fitsPathLimit(const std::string& systemPath)
-{
-    return systemPath.size() < PATH_MAX;
-}
 
 Folder::Folder(int fd)
 {

@@ -2,6 +2,8 @@
 // entered relative to its parent, never through a symbolic link.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,9 +26,10 @@ struct ListedFile {
     bool operator==(const ListedFile&) const = default;
 };
 
-// Paths at or above this length in the system's encoding are refused by the
+// Paths of this length or more in the system's encoding are refused by the
 // system, so nothing that long is listed or entered.
-bool fitsPathLimit(const std::string& systemPath);
+inline constexpr std::size_t kPathLimit = PATH_MAX;
+inline bool fitsPathLimit(const std::string& systemPath) { return systemPath.size() < kPathLimit; }
 
 // One entry as the directory stream gives it.
 struct FolderEntry {

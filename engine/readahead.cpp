@@ -121,7 +121,9 @@ std::vector<std::shared_ptr<ReadAhead::Node>>& ReadAhead::enter(Node& node)
         for (const auto& child : node.children)
             queue(child);
         if (workers_.empty() && !node.children.empty()) {
-            const unsigned count = std::max(2u, std::thread::hardware_concurrency());
+            // Twice the cores: on a cold disk or a share most workers wait on
+            // the device, and more requests in flight keep it busy.
+            const unsigned count = std::max(4u, 2 * std::thread::hardware_concurrency());
             for (unsigned i = 0; i < count; ++i)
                 workers_.emplace_back(&ReadAhead::work, this);
         }

@@ -5,8 +5,6 @@
 #include "readahead.h"
 #include "sizetext.h"
 
-#include <limits>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,7 +36,7 @@ private:
         const FolderListing listing = ahead_.take(node);
         for (const JpegCandidate& candidate : listing.jpegs) {
             // A file whose path the system refuses could not be deleted.
-            if (!fitsPathLimit(node.systemPath + candidate.systemName))
+            if (node.systemPath.size() + candidate.systemName.size() >= kPathLimit)
                 continue;
             const std::string name = fromSystemPath(candidate.systemName);
             const std::string companion = toSystemPath(companionPath(name, window_.companionExtension()));
@@ -46,7 +44,7 @@ private:
                 && faccessat(listing.folder->fd(), companion.c_str(), F_OK, 0) != 0)
                 continue;
             window_.appendFile({path + name, listing.folder->identity()});
-            addSize(candidate.size);
+            totalSize_ = addSize(totalSize_, candidate.size);
         }
 
         window_.setStatusText(foundText(window_.fileCount(), totalSize_));
@@ -64,13 +62,6 @@ private:
             scan(*child, completed);
             child.reset();  // its listing and folder are done with
         }
-    }
-
-    // A sum past the largest count stays there instead of wrapping.
-    void addSize(std::int64_t size)
-    {
-        if (__builtin_add_overflow(totalSize_, size, &totalSize_))
-            totalSize_ = std::numeric_limits<std::int64_t>::max();
     }
 
     ScanWindow& window_;

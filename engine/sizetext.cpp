@@ -1,5 +1,6 @@
 #include "sizetext.h"
 
+#include <limits>
 #include <string_view>
 
 namespace pairsweep {
@@ -33,6 +34,14 @@ std::string FormatSize(std::int64_t bytes)
         return text;
     }
     return std::to_string(bytes) + " bytes";
+}
+
+std::int64_t addSize(std::int64_t total, std::int64_t size)
+{
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(total, size, &sum))
+        return size < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return sum;
 }
 
 }  // namespace pairsweep

@@ -10,4 +10,8 @@ namespace pairsweep {
 // 1024), rounded half up, with "." as the decimal mark whatever the locale.
 std::string FormatSize(std::int64_t bytes);
 
+// total + size, held at the largest count instead of wrapping round: a
+// total that large is already past any real disk.
+std::int64_t addSize(std::int64_t total, std::int64_t size);
+
 }  // namespace pairsweep

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace pairsweep {
@@ -139,6 +143,106 @@ TEST(DeletionPass, reachesNamesThatAreNotUtf8ByTheirExactBytes)
     EXPECT_FALSE(tree.exists(name));
     EXPECT_TRUE(tree.exists("bad\xff\xfe name.NEF"));
     EXPECT_TRUE(tree.exists("bad\xef\xbf\xbd\xef\xbf\xbd name.jpg"));
+}
+
+
+// What another process may do to a listed file's folder between the scan and
+// the confirmation. None of it may aim the pass at a file it never listed.
+struct FolderSwap {
+    const char* name;
+    std::function<void(const TempTree&)> swap;
+};
+
+class DeletionAfterTheTreeChanged : public ::testing::TestWithParam<FolderSwap> {};
+
+TEST_P(DeletionAfterTheTreeChanged, removesNothingButTheEntriesItListed)
+{
+    TempTree tree;
+    tree.folder("T");
+    tree.folder("T/sub");
+    tree.file("T/sub/x.jpg", 6);
+    tree.file("T/sub/x.NEF");
+    tree.file("T/y.jpg", 7);
+    tree.file("T/y.NEF");
+    tree.folder("OTHER");
+    tree.file("OTHER/x.jpg", 5);
+    tree.file("OTHER/x.NEF");
+
+    RecordingWindow window;
+    window.subfolders = true;
+    std::int64_t totalSize = 0;
+    ScanFolder(window, totalSize, tree.path("T"));
+    ASSERT_EQ(window.files.size(), 2u);
+
+    GetParam().swap(tree);
+    DeleteListedFiles(window);
+
+    EXPECT_TRUE(tree.exists("OTHER/x.jpg"));
+    EXPECT_FALSE(tree.exists("T/y.jpg"));
+    EXPECT_EQ(window.files, std::vector<std::string>{tree.path("T/sub/x.jpg")});
+    EXPECT_EQ(window.failures, std::vector<std::string>{tree.path("T/sub/x.jpg") + ": " + kFolderChanged});
+    EXPECT_EQ(window.lastStatus(), "1 JPEG file(s) deleted");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, DeletionAfterTheTreeChanged,
+    ::testing::Values(
+        FolderSwap{"folderReplacedByLink",
+                   [](const TempTree& tree) {
+                       ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
+                       tree.link("../OTHER", "T/sub");
+                   }},
+        FolderSwap{"folderReplacedByAnotherFolder",
+                   [](const TempTree& tree) {
+                       ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
+                       ASSERT_EQ(std::rename(tree.path("OTHER").c_str(), tree.path("T/sub").c_str()), 0);
+                       tree.link("T/sub", "OTHER");
+                   }},
+        FolderSwap{"parentReplacedByLinkToACopy",
+                   [](const TempTree& tree) {
+                       ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
+                       tree.folder("COPY");
+                       tree.link("../OTHER", "COPY/sub");
+                       tree.link("../COPY/sub", "T/sub");
+                   }}),
+    [](const ::testing::TestParamInfo<FolderSwap>& swap) { return std::string(swap.param.name); });
+
+TEST(DeletionPass, deletesAFileListedJustBelowThePathLimitAndListsNothingAbove)
+{
+    // Nested folders of long names, so that the full paths reach PATH_MAX
+    // while every single name stays short enough.
+    TempTree tree;
+    std::string relative = "d";
+    tree.folder(relative);
+    const std::string longName(200, 'n');
+    while (tree.path(relative).size() + 1 + longName.size() + 1 + 40 < PATH_MAX) {
+        relative += "/" + longName;
+        tree.folder(relative);
+    }
+    // Names that bring the full path to PATH_MAX - 1 and to PATH_MAX bytes.
+    const std::size_t folderLength = tree.path(relative).size() + 1;
+    const std::string fits = std::string(PATH_MAX - 1 - folderLength - 4, 'f') + ".jpg";
+    const std::string over = std::string(PATH_MAX - folderLength - 4, 'o') + ".jpg";
+    ASSERT_LE(over.size(), 255u);
+    for (const std::string& name : {fits, over}) {
+        const int folder = ::open(tree.path(relative).c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(folder, 0);
+        for (const std::string& file : {name, name.substr(0, name.size() - 4) + ".NEF"}) {
+            const int fd = ::openat(folder, file.c_str(), O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(fd, 0) << file.size();
+            ::close(fd);
+        }
+        ::close(folder);
+    }
+
+    RecordingWindow window;
+    window.subfolders = true;
+    std::int64_t totalSize = 0;
+    ScanFolder(window, totalSize, tree.path("d"));
+    ASSERT_EQ(window.files, std::vector<std::string>{tree.path(relative) + "/" + fits});
+    DeleteListedFiles(window);
+    EXPECT_TRUE(window.files.empty());
+    EXPECT_EQ(window.lastStatus(), "1 JPEG file(s) deleted");
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace pairsweep {
 namespace {
@@ -379,6 +381,35 @@ TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
         fromListing.push_back(top + name);
     EXPECT_EQ(fromListing, fromEnumeration);
     EXPECT_TRUE(readFolder(Folder::open(tree.path("absent/"))).subfolders.empty());
+}
+
+
+TEST(Scan, neverEntersASubfolderSwappedForALinkWhileTheScanRuns)
+{
+    TempTree tree;
+    tree.folder("T");
+    tree.folder("T/sub");
+    tree.file("T/sub/x.jpg");
+    tree.file("T/sub/x.NEF");
+    tree.folder("OTHER");
+    tree.file("OTHER/x.jpg");
+    tree.file("OTHER/x.NEF");
+
+    ScanResult result;
+    result.window.subfolders = true;
+    // When the flag is first read, "T" has been read and names "sub" as a
+    // folder, and nothing below "T" has been opened yet.
+    bool swapped = false;
+    result.window.onSubfolders = [&] {
+        if (std::exchange(swapped, true))
+            return;
+        ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
+        tree.link("../OTHER", "T/sub");
+    };
+    scan(result, tree.path("T"));
+    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(result.window.files.empty());
+    EXPECT_EQ(result.window.lastStatus(), "0 JPEG file(s) found. Total file size: 0 bytes");
 }
 
 }  // namespace

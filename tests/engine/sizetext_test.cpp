@@ -71,4 +71,20 @@ TEST(SizeTextLocale, usesAPointAndNoGroupingWhateverTheLocale)
 }
 
 }  // namespace
+TEST(AddSize, holdsAtTheLargestCountInsteadOfWrapping)
+{
+    constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        std::int64_t total, size, sum;
+    } cases[] = {
+        {0, 0, 0},
+        {4294967296, 4294967296, 8589934592},
+        {largest - 5, 5, largest},
+        {largest - 5, 6, largest},
+        {largest, largest, largest},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(addSize(c.total, c.size), c.sum) << c.total << " + " << c.size;
+}
+
 }  // namespace pairsweep

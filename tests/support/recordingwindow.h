@@ -21,6 +21,7 @@ public:
     std::string extension = "NEF";
     bool subfolders = false;
     std::function<void()> onProcessEvents;
+    std::function<void()> onSubfolders;  // when the subfolder flag is read
 
     void setStatusText(const std::string& text) override
     {
@@ -57,6 +58,8 @@ public:
     bool includeSubfolders() override
     {
         calls.push_back("subfolders");
+        if (onSubfolders)
+            onSubfolders();
         return subfolders;
     }
     void processEvents() override
