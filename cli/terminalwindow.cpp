@@ -1,5 +1,7 @@
 #include "terminalwindow.h"
 
+#include "pathencoding.h"
+
 #include <cstring>
 
 #include <sys/ioctl.h>
@@ -10,13 +12,61 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
 
+// Length of the well-formed UTF-8 sequence at text[at] and its code point;
+// 0 when the bytes there are not one.
+std::size_t utf8Sequence(const std::string& text, std::size_t at, char32_t& codePoint)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, codePoint = lead & 0x1Fu, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, codePoint = lead & 0x0Fu, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, codePoint = lead & 0x07u, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (byte(at + i) & 0x3Fu);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// C0 controls, DEL and C1 controls become "?": a terminal acts on them. C1
+// controls are masked whether they come as UTF-8 (U+0080 to U+009F) or as
+// single bytes 0x80 to 0x9F outside any UTF-8 sequence, which terminals that
+// take 8-bit controls obey too.
 std::string printable(const std::string& text)
 {
-    std::string shown = text;
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f)
-            c = '?';
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            shown += byte < 0x20 || byte == 0x7f ? '?' : text[at];
+            ++at;
+            continue;
+        }
+        char32_t codePoint = 0;
+        if (const std::size_t length = utf8Sequence(text, at, codePoint)) {
+            if (codePoint <= 0x9F)
+                shown += '?';
+            else
+                shown.append(text, at, length);
+            at += length;
+            continue;
+        }
+        shown += byte <= 0x9F ? '?' : text[at];
+        ++at;
     }
     return shown;
 }
@@ -45,7 +95,7 @@ std::size_t terminalWidth()
 
 std::string shownOn(int fd, const std::string& text)
 {
-    return isatty(fd) == 1 ? printable(text) : text;
+    return toSystemPath(isatty(fd) == 1 ? printable(text) : text);
 }
 
 StatusOutput::StatusOutput(bool verbose)
@@ -58,7 +108,7 @@ void StatusOutput::show(const std::string& text)
 {
     text_ = text;
     if (verbose_) {
-        std::fprintf(stderr, "%s\n", (terminal_ ? printable(text_) : text_).c_str());
+        std::fprintf(stderr, "%s\n", toSystemPath(terminal_ ? printable(text_) : text_).c_str());
         return;
     }
     if (terminal_)
@@ -70,7 +120,7 @@ void StatusOutput::draw(bool force)
     const auto now = std::chrono::steady_clock::now();
     if (!force && drawn_ && now - lastDraw_ < kRedrawInterval)
         return;
-    std::fprintf(stderr, "\r%s\x1b[K", fitted(printable(text_), terminalWidth()).c_str());
+    std::fprintf(stderr, "\r%s\x1b[K", toSystemPath(fitted(printable(text_), terminalWidth())).c_str());
     std::fflush(stderr);
     drawn_ = true;
     lastDraw_ = now;
@@ -89,10 +139,10 @@ void StatusOutput::finish()
     if (verbose_ || text_.empty())
         return;
     if (terminal_) {
-        std::fprintf(stderr, "\r%s\x1b[K\n", printable(text_).c_str());
+        std::fprintf(stderr, "\r%s\x1b[K\n", toSystemPath(printable(text_)).c_str());
         drawn_ = false;
     } else {
-        std::fprintf(stderr, "%s\n", text_.c_str());
+        std::fprintf(stderr, "%s\n", toSystemPath(text_).c_str());
     }
     std::fflush(stderr);
 }
@@ -112,9 +162,9 @@ void TerminalWindow::setStatusText(const std::string& text)
 void TerminalWindow::appendFile(const ListedFile& file)
 {
     files_.push_back(file);
-    const std::string& path = file.path;
-    // Exact bytes for pipes; masked on a terminal, as ls does.
-    const std::string shown = stdoutIsTerminal_ ? printable(path) : path;
+    // The file system's own bytes for pipes, so that the next program finds
+    // the file in any locale; masked on a terminal, as ls does.
+    const std::string shown = toSystemPath(stdoutIsTerminal_ ? printable(file.path) : file.path);
     if (stdoutIsTerminal_)
         status_.clearProgress();
     std::fwrite(shown.data(), 1, shown.size(), stdout);
@@ -130,7 +180,9 @@ void TerminalWindow::removeFileAt(std::size_t position)
 
 void TerminalWindow::deletionFailed(std::size_t position, const std::string& reason)
 {
-    failures_.push_back(files_.at(position).path + ": " + reason);
+    failures_.push_back(files_.at(position).path + ": "
+                        + (nextFailureReason_.empty() ? reason : nextFailureReason_));
+    nextFailureReason_.clear();
 }
 
 }  // namespace pairsweep::cli

@@ -2,6 +2,7 @@
 // output, status texts to standard error.
 #pragma once
 
+#include "options.h"
 #include "windowops.h"
 
 #include <chrono>
@@ -11,20 +12,11 @@
 
 namespace pairsweep::cli {
 
-// The text as it may be written to the file descriptor: unchanged, or with
-// control characters shown as "?" when the descriptor is a terminal, where a
-// name's control characters could rewrite the screen.
+// The UTF-8 text as it may be written to the file descriptor: in the
+// locale's encoding, and with control characters shown as "?" when the
+// descriptor is a terminal, where a name's control characters could rewrite
+// the screen.
 std::string shownOn(int fd, const std::string& text);
-
-struct Options {
-    std::string folder;
-    std::string extension = "NEF";
-    bool subfolders = false;
-    bool verbose = false;
-    bool nullTerminated = false;
-    bool deleteListed = false;
-    bool assumeYes = false;
-};
 
 // Shows status texts on standard error: every one with --verbose; on a
 // terminal, one line overwritten in place; elsewhere only the last one.
@@ -52,7 +44,7 @@ public:
     explicit TerminalWindow(const Options& options);
 
     void setStatusText(const std::string& text) override;
-    std::string companionExtension() override { return options_.extension; }
+    std::string companionExtension() override { return options_.extensions.front(); }
     void appendFile(const ListedFile& file) override;
     std::size_t fileCount() override { return files_.size(); }
     bool includeSubfolders() override { return options_.subfolders; }
@@ -60,6 +52,10 @@ public:
     ListedFile fileAt(std::size_t position) override { return files_.at(position); }
     void removeFileAt(std::size_t position) override;
     void deletionFailed(std::size_t position, const std::string& reason) override;
+
+    // A removal that knows better than an errno value why an entry stays
+    // says so here, right before it answers; the next failure takes it.
+    void explainNextFailure(const std::string& reason) { nextFailureReason_ = reason; }
 
     const Options& options() const { return options_; }
     StatusOutput& status() { return status_; }
@@ -72,6 +68,7 @@ private:
     bool stdoutIsTerminal_;
     std::vector<ListedFile> files_;
     std::vector<std::string> failures_;  // newest first, as the pass meets them
+    std::string nextFailureReason_;
 };
 
 }  // namespace pairsweep::cli

@@ -10,7 +10,9 @@ endif()
 foreach(path bin/pairsweep bin/pairsweep-cli share/applications/pairsweep.desktop
              share/icons/hicolor/32x32/apps/pairsweep.png share/icons/hicolor/scalable/apps/pairsweep.svg
              share/kio/servicemenus/pairsweep-dolphin.desktop share/nemo/actions/pairsweep.nemo_action
-             share/nemo/actions/pairsweep-here.nemo_action "share/pairsweep/nautilus/Sweep RAW+JPEG pairs here")
+             share/nemo/actions/pairsweep-here.nemo_action "share/pairsweep/nautilus/Sweep RAW+JPEG pairs here"
+             share/man/man1/pairsweep-cli.1 share/bash-completion/completions/pairsweep-cli
+             share/metainfo/io.github.pairsweep.Pairsweep.metainfo.xml)
     if(NOT EXISTS "${OUT}/${path}")
         message(FATAL_ERROR "not installed: ${path}")
     endif()

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 #include <csignal>
 #include <grp.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,17 +106,27 @@ CliRun runCli(const std::vector<std::string>& args, const RunOptions& options = 
     return run;
 }
 
-// On a terminal, typing input once the program waits for it.
-CliRun runOnTerminal(const std::vector<std::string>& args, const std::string& input)
+// On a terminal, typing input once the program waits for it. When a prompt
+// is given, the input is typed only once that text has appeared, after
+// beforeAnswer has run: the seam between the listing and the action.
+CliRun runOnTerminal(const std::vector<std::string>& args, const std::string& input, const RunOptions& options = {},
+                     const std::string& prompt = {}, const std::function<void()>& beforeAnswer = {})
 {
     int master = -1;
     const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
     if (child == 0)
-        execCli(args, {});
+        execCli(args, options);
     CliRun run;
     if (child < 0)
         return run;
-    if (!input.empty() && write(master, input.data(), input.size()) < 0)
+    bool typed = false;
+    const auto type = [&] {
+        typed = true;
+        if (beforeAnswer)
+            beforeAnswer();
+        return input.empty() || write(master, input.data(), input.size()) >= 0;
+    };
+    if (prompt.empty() && !type())
         return run;
     // A program that never ends is a failure, not a hung test run.
     char buffer[4096];
@@ -124,6 +138,8 @@ CliRun runOnTerminal(const std::vector<std::string>& args, const std::string& in
         if (got <= 0)
             break;
         run.out.append(buffer, static_cast<size_t>(got));
+        if (!typed && run.out.find(prompt) != std::string::npos && !type())
+            break;
     }
     kill(child, SIGKILL);
     close(master);
@@ -150,6 +166,17 @@ std::string joined(const std::vector<std::string>& lines, char end)
     for (const std::string& line : lines)
         text += line + end;
     return text;
+}
+
+// The lines of a text, sorted: for listings whose order is the directory's.
+std::string sortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return joined(lines, '\n');
 }
 
 struct PhotoTree {
@@ -251,15 +278,33 @@ TEST(Cli, usageErrorsExitWithTwoAndSayWhat)
         {{"-r"}, "missing FOLDER"},
         {{"-x", "/tmp"}, "unknown option '-x'"},
         {{"--bogus", "/tmp"}, "unknown option '--bogus'"},
-        {{"/tmp", "-e"}, "needs a value"},
+        {{"/tmp", "-e"}, "option '-e' needs a value"},
         {{"/tmp", "/var"}, "one FOLDER only"},
-        {{"--yes", "/tmp"}, "--yes goes with --delete"},
+        {{"--yes", "/tmp"}, "--yes goes with --delete or --trash"},
+        // Options that take no value are quoted as the user wrote them.
+        {{"--delete=1", "/tmp"}, "option '--delete' takes no value; unexpected '--delete=1'"},
+        {{"--yes=1", "/tmp"}, "option '--yes' takes no value; unexpected '--yes=1'"},
+        {{"--null=1", "/tmp"}, "option '--null' takes no value; unexpected '--null=1'"},
+        {{"--subfolders=x", "/tmp"}, "option '--subfolders' takes no value; unexpected '--subfolders=x'"},
+        {{"--trash=", "/tmp"}, "option '--trash' takes no value; unexpected '--trash='"},
+        {{"--orphans=no", "/tmp"}, "option '--orphans' takes no value; unexpected '--orphans=no'"},
+        {{"--del=1", "/tmp"}, "option '--del' takes no value; unexpected '--del=1'"},
+        {{"--ver", "/tmp"}, "ambiguous option '--ver'"},
+        {{"--bogus=3", "/tmp"}, "unknown option '--bogus'"},
+        {{"-rx", "/tmp"}, "unknown option '-x'"},
+        {{"/tmp", "--extension"}, "option '--extension' needs a value"},
+        {{"/tmp", "-re"}, "option '-e' needs a value"},
+        // An unset variable must not become the root folder.
+        {{"-r", "--delete", "--yes", ""}, "FOLDER is empty; name \"/\" to scan the root folder"},
+        {{"--delete", "--trash", "--yes", "/tmp"}, "--delete and --trash exclude each other"},
+        {{"--trash", "/tmp"}, "--trash asks for confirmation on a terminal"},
     };
     for (const auto& [args, message] : cases) {
         const CliRun run = runCli(args);
         EXPECT_EQ(run.status, 2) << message;
-        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("pairsweep-cli: " + message), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("found"), std::string::npos) << "nothing may be scanned: " << run.err;
         EXPECT_EQ(run.out, "");
     }
     const CliRun help = runCli({"--help"});
@@ -276,17 +321,19 @@ TEST(Cli, aFolderThatCannotBeReadIsScannedLikeAnyOther)
     EXPECT_EQ(run.err, "0 JPEG file(s) found. Total file size: 0 bytes\n");
 }
 
-TEST(Cli, namesAreConvertedFromALatin1LocaleAndStillReachTheFile)
+const RunOptions kLatin1{{{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "de_DE.ISO-8859-1"},
+                          {"LOCPATH", PAIRSWEEP_TEST_LOCALES}}};
+
+TEST(Cli, inALatin1LocaleListsTheFileSystemsOwnBytesAndStillReachesTheFile)
 {
     TempTree tree;
     tree.file("caf\xe9.jpg", 5);  // "café" in ISO-8859-1
     tree.file("caf\xe9.NEF");
-    const RunOptions latin1{{{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "de_DE.ISO-8859-1"}}};
 
-    const CliRun listed = runCli({tree.root()}, latin1);
-    EXPECT_EQ(listed.out, tree.root() + "/caf\xc3\xa9.jpg\n");
+    const CliRun listed = runCli({tree.root()}, kLatin1);
+    EXPECT_EQ(listed.out, tree.root() + "/caf\xe9.jpg\n");
 
-    const CliRun deleted = runCli({"--delete", "--yes", tree.root()}, latin1);
+    const CliRun deleted = runCli({"--delete", "--yes", tree.root()}, kLatin1);
     EXPECT_EQ(deleted.status, 0) << deleted.err;
     EXPECT_FALSE(tree.exists("caf\xe9.jpg"));
     EXPECT_TRUE(tree.exists("caf\xe9.NEF"));
@@ -295,6 +342,55 @@ TEST(Cli, namesAreConvertedFromALatin1LocaleAndStillReachTheFile)
     tree.file("caf\xe9.jpg");
     const RunOptions utf8{{{"LC_ALL", "C.UTF-8"}}};
     EXPECT_EQ(runCli({tree.root()}, utf8).out, tree.root() + "/caf\xe9.jpg\n");
+}
+
+TEST(Cli, inALatin1LocaleFolderAndExtensionArgumentsNameTheFilesTheirBytesSpell)
+{
+    // "A\xc3\xa9" is "Aé" in UTF-8 but "AÃ©" in ISO-8859-1, which is how a
+    // Latin-1 shell hands it over: it names that folder, not "A\xe9".
+    TempTree tree;
+    for (const char* folder : {"A\xe9", "A\xc3\xa9"}) {
+        tree.folder(folder);
+        tree.file(std::string(folder) + "/x.jpg");
+        tree.file(std::string(folder) + "/x.NEF");
+        tree.file(std::string(folder) + "/y.jpg");
+        tree.file(std::string(folder) + "/y.R\xc4W");  // extension "RÄW" in ISO-8859-1
+    }
+    const CliRun run = runCli({"--delete", "--yes", tree.path("A\xc3\xa9")}, kLatin1);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, tree.path("A\xc3\xa9") + "/x.jpg\n");
+    EXPECT_FALSE(tree.exists("A\xc3\xa9/x.jpg"));
+    EXPECT_TRUE(tree.exists("A\xe9/x.jpg"));
+
+    const CliRun extension = runCli({"-e", "R\xc4W", tree.path("A\xe9")}, kLatin1);
+    EXPECT_EQ(extension.out, tree.path("A\xe9") + "/y.jpg\n");
+    const CliRun twoExtensions = runCli({"-e", "R\xc4W", "-e", "NEF", tree.path("A\xe9")}, kLatin1);
+    EXPECT_EQ(sortedLines(twoExtensions.out), sortedLines(tree.path("A\xe9") + "/x.jpg\n" + tree.path("A\xe9") + "/y.jpg\n"));
+}
+
+// What `pairsweep-cli -0 T | xargs -0 ls -d` prints, run by the shell in the locale.
+std::string listedThroughXargs(const TempTree& tree, const std::string& locale)
+{
+    const TempTree outputs;
+    const std::string command = std::string("LANG=") + locale + " LC_ALL= LC_MESSAGES= LOCPATH=" PAIRSWEEP_TEST_LOCALES " '"
+                                + PAIRSWEEP_CLI + "' -0 -r '" + tree.root() + "' 2>/dev/null | xargs -0 ls -d >'"
+                                + outputs.path("out") + "'";
+    if (std::system(command.c_str()) != 0)
+        return "(failed)";
+    return readAll(outputs.path("out"));
+}
+
+TEST(Cli, listedPathsNameTheSameFilesForXargsInEveryLocale)
+{
+    TempTree tree;
+    tree.file("caf\xe9.jpg");         // ISO-8859-1 bytes
+    tree.file("caf\xe9.NEF");
+    tree.folder("\xc3\xa9t\xc3\xa9");  // UTF-8 bytes
+    tree.file("\xc3\xa9t\xc3\xa9/\xc3\xa9.jpg");
+    tree.file("\xc3\xa9t\xc3\xa9/\xc3\xa9.NEF");
+    const std::string expected = sortedLines(tree.path("caf\xe9.jpg") + "\n" + tree.path("\xc3\xa9t\xc3\xa9/\xc3\xa9.jpg") + "\n");
+    for (const char* locale : {"de_DE.ISO-8859-1", "de_DE.UTF-8", "C.UTF-8", "C"})
+        EXPECT_EQ(sortedLines(listedThroughXargs(tree, locale)), expected) << locale;
 }
 
 TEST(CliDelete, yesDeletesExactlyTheListedJpegFiles)
@@ -372,6 +468,393 @@ TEST(CliDelete, nothingListedMeansNothingToAsk)
     EXPECT_NE(run.err.find("Nothing to delete."), std::string::npos) << run.err;
     EXPECT_TRUE(tree.exists("lone.jpg"));
 }
+
+TEST(Cli, onATerminalC1ControlsAreMaskedLikeC0ControlsAndDel)
+{
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"c1\xc2\x9b", "c1?"},      // CSI as UTF-8
+        {"raw\x9b", "raw?"},        // CSI as a byte outside any UTF-8 sequence
+        {"nel\xc2\x85", "nel?"},    // NEL as UTF-8
+        {"del\x7f", "del?"},
+        {"e\xc3\xa9", "e\xc3\xa9"},  // é stays
+        {"latin\xe9", "latin\xe9"},  // a byte above the C1 range stays
+    };
+    TempTree tree;
+    for (const Case& c : cases) {
+        tree.file(std::string(c.name) + ".jpg");
+        tree.file(std::string(c.name) + ".NEF");
+    }
+    const CliRun terminal = runOnTerminal({"-0", tree.root()}, "");
+    const CliRun pipe = runCli({"-0", tree.root()});
+    for (const Case& c : cases) {
+        EXPECT_NE(terminal.out.find(tree.path(c.shown) + ".jpg" + std::string(1, '\0')), std::string::npos) << c.shown;
+        EXPECT_NE(pipe.out.find(tree.path(c.name) + ".jpg" + std::string(1, '\0')), std::string::npos) << c.shown;
+    }
+    EXPECT_EQ(terminal.out.find('\x9b'), std::string::npos);
+    EXPECT_EQ(terminal.out.find('\x85'), std::string::npos);
+}
+
+TEST(Cli, versionNamesTheProgramAndItsVersion)
+{
+    const CliRun run = runCli({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "pairsweep-cli " PAIRSWEEP_VERSION "\n");
+}
+
+TEST(Cli, helpListsEveryWellKnownRawExtension)
+{
+    const std::string help = runCli({"--help"}).out;
+    for (const char* extension : {"3FR", "ARW", "CR2", "CR3", "CRW", "DCR", "DNG", "ERF", "IIQ", "K25", "KDC", "MEF",
+                                  "MOS", "MRW", "NEF", "NRW", "ORF", "PEF", "RAF", "RAW", "RW2", "RWL", "SR2", "SRF",
+                                  "SRW", "X3F"})
+        EXPECT_NE(help.find(std::string(" ") + extension), std::string::npos) << extension;
+}
+
+// The word occurs and is not the start of a longer option name.
+bool holdsWord(const std::string& text, const std::string& word)
+{
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if (end == text.size() || (!std::isalnum(static_cast<unsigned char>(text[end])) && text[end] != '-'
+                                   && text[end] != '\\'))
+            return true;
+    }
+    return false;
+}
+
+TEST(Cli, manPageAndCompletionKnowEveryOptionThatHelpShows)
+{
+    const std::string help = runCli({"--help"}).out;
+    const std::string manPage = readAll(PAIRSWEEP_MAN_PAGE);
+    const std::string completion = readAll(PAIRSWEEP_COMPLETION);
+    ASSERT_FALSE(manPage.empty());
+    ASSERT_FALSE(completion.empty());
+    std::size_t options = 0;
+    const std::regex longOption("  (-., )?--([a-z-]+)");
+    for (auto match = std::sregex_iterator(help.begin(), help.end(), longOption); match != std::sregex_iterator();
+         ++match) {
+        const std::string name = (*match)[2];
+        std::string inRoff = "\\-\\-";
+        for (const char c : name)
+            inRoff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_TRUE(holdsWord(manPage, inRoff)) << name;
+        EXPECT_TRUE(holdsWord(completion, "--" + name)) << name;
+        ++options;
+    }
+    EXPECT_EQ(options, 12u);  // -e -i --any-raw --orphans -r -v -0 --delete --trash --yes --help --version
+}
+
+// A copy of a camera card: upper- and lower-case names, two makers' RAW
+// types, a RAW file beside a ".jpeg", a RAW-only folder and a hidden one.
+struct CameraCard {
+    CameraCard()
+    {
+        for (const char* folder : {"DCIM", "DCIM/100NIKON", "DCIM/101CANON", "DCIM/RAWONLY", "DCIM/.thumbs"})
+            tree.folder(folder);
+        for (const char* file : {
+                 "top.jpg", "top.NEF",
+                 "DCIM/100NIKON/DSC_0001.JPG", "DCIM/100NIKON/DSC_0001.NEF",
+                 "DCIM/100NIKON/DSC_0002.JPG",
+                 "DCIM/100NIKON/DSC_0003.NEF",
+                 "DCIM/100NIKON/dsc_0004.jpg", "DCIM/100NIKON/dsc_0004.nef",
+                 "DCIM/100NIKON/DSC_0005.jpg", "DCIM/100NIKON/DSC_0005.Nef",
+                 "DCIM/101CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0001.CR3",
+                 "DCIM/101CANON/IMG_0002.jpg", "DCIM/101CANON/IMG_0002.CR2",
+                 "DCIM/101CANON/IMG_0003.jpeg", "DCIM/101CANON/IMG_0003.CR2",
+                 "DCIM/101CANON/IMG_0004.CR3",
+                 "DCIM/RAWONLY/R_0001.NEF", "DCIM/RAWONLY/R_0002.RAF",
+                 "DCIM/.thumbs/T_0001.JPG", "DCIM/.thumbs/T_0001.NEF",
+             })
+            tree.file(file, 10);
+        // Links to folders are never entered.
+        tree.link(tree.path("DCIM/100NIKON"), "DCIM/nikon-link");
+    }
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> all;
+        for (const std::string folder : {"", "DCIM/100NIKON/", "DCIM/101CANON/", "DCIM/RAWONLY/", "DCIM/.thumbs/"})
+            for (const std::string& name : testing::directoryOrder(tree.path(folder)))
+                if (!tree.exists(folder + name + "/."))
+                    all.push_back(folder + name);
+        std::sort(all.begin(), all.end());
+        return all;
+    }
+    std::string listing(const std::vector<std::string>& relative) const
+    {
+        std::string text;
+        for (const std::string& path : relative)
+            text += tree.path(path) + "\n";
+        return sortedLines(text);
+    }
+    TempTree tree;
+};
+
+struct ListingCase {
+    std::vector<std::string> args;  // before the folder
+    std::vector<std::string> listed;
+    std::string found;  // the last status text
+};
+
+void PrintTo(const ListingCase& c, std::ostream* out)
+{
+    for (const std::string& arg : c.args)
+        *out << arg << ' ';
+}
+
+class CameraListing : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(CameraListing, listsExactlyTheFilesTheOptionsName)
+{
+    const CameraCard card;
+    std::vector<std::string> args = GetParam().args;
+    args.push_back(card.tree.root());
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(sortedLines(run.out), card.listing(GetParam().listed));
+    EXPECT_EQ(run.err, GetParam().found + "\n");
+}
+
+const char* const kNikon = "DCIM/100NIKON/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Defaults, CameraListing,
+    ::testing::Values(
+        // Exactly as before: "*.jpg" in lower case, one extension looked up
+        // through the file system.
+        ListingCase{{"-r"}, {"top.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
+        ListingCase{{"-r", "-e", "CR2"}, {"DCIM/101CANON/IMG_0002.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
+        ListingCase{{"-r", "-e", "nef"}, {"DCIM/100NIKON/dsc_0004.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
+        ListingCase{{"-r", "-e", "NEF", "-e", "NEF"}, {"top.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    IgnoreCase, CameraListing,
+    ::testing::Values(
+        ListingCase{{"-r", "-i"},
+                    {std::string(kNikon) + "DSC_0001.JPG", std::string(kNikon) + "dsc_0004.jpg",
+                     std::string(kNikon) + "DSC_0005.jpg", "top.jpg"},
+                    "4 JPEG file(s) found. Total file size: 40 bytes"},
+        ListingCase{{"--ignore-case", "-r", "-e", "cr2"},
+                    {"DCIM/101CANON/IMG_0002.jpg", "DCIM/101CANON/IMG_0003.jpeg"},
+                    "2 JPEG file(s) found. Total file size: 20 bytes"},
+        ListingCase{{"-i"}, {"top.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SeveralExtensions, CameraListing,
+    ::testing::Values(
+        ListingCase{{"-r", "-e", "CR2", "-e", "CR3"}, {"DCIM/101CANON/IMG_0002.jpg"},
+                    "1 JPEG file(s) found. Total file size: 10 bytes"},
+        ListingCase{{"-r", "-e", "nef", "-e", "NEF"}, {std::string(kNikon) + "dsc_0004.jpg", "top.jpg"},
+                    "2 JPEG file(s) found. Total file size: 20 bytes"},
+        ListingCase{{"-r", "-i", "-e", "CR2", "--extension", "CR3"},
+                    {"DCIM/101CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0002.jpg", "DCIM/101CANON/IMG_0003.jpeg"},
+                    "3 JPEG file(s) found. Total file size: 30 bytes"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    AnyRaw, CameraListing,
+    ::testing::Values(
+        ListingCase{{"-r", "--any-raw"}, {"DCIM/101CANON/IMG_0002.jpg", "top.jpg"},
+                    "2 JPEG file(s) found. Total file size: 20 bytes"},
+        ListingCase{{"-r", "-i", "--any-raw"},
+                    {std::string(kNikon) + "DSC_0001.JPG", std::string(kNikon) + "dsc_0004.jpg",
+                     std::string(kNikon) + "DSC_0005.jpg", "DCIM/101CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0002.jpg",
+                     "DCIM/101CANON/IMG_0003.jpeg", "top.jpg"},
+                    "7 JPEG file(s) found. Total file size: 70 bytes"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Orphans, CameraListing,
+    ::testing::Values(
+        // The RAW-only folder is never offered; a RAW file beside a JPEG of
+        // any spelling (IMG_0003.jpeg, DSC_0001.JPG) is no orphan.
+        ListingCase{{"-r", "-i", "--any-raw", "--orphans"},
+                    {std::string(kNikon) + "DSC_0003.NEF", "DCIM/101CANON/IMG_0004.CR3"},
+                    "2 RAW file(s) found. Total file size: 20 bytes"},
+        ListingCase{{"-r", "--any-raw", "--orphans"},
+                    {std::string(kNikon) + "DSC_0003.NEF", "DCIM/101CANON/IMG_0004.CR3"},
+                    "2 RAW file(s) found. Total file size: 20 bytes"},
+        ListingCase{{"-r", "--orphans"}, {std::string(kNikon) + "DSC_0003.NEF"},
+                    "1 RAW file(s) found. Total file size: 10 bytes"},
+        ListingCase{{"-r", "--orphans", "-e", "cr3", "-i"}, {"DCIM/101CANON/IMG_0004.CR3"},
+                    "1 RAW file(s) found. Total file size: 10 bytes"},
+        ListingCase{{"--orphans", "--any-raw"}, {}, "0 RAW file(s) found. Total file size: 0 bytes"}));
+
+TEST(CliOrphans, deletesOnlyTheOrphanedRawFilesAndNeverAJpegFile)
+{
+    CameraCard card;
+    const std::vector<std::string> before = card.files();
+    const CliRun run = runCli({"-r", "-i", "--any-raw", "--orphans", "--delete", "--yes", card.tree.root()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("2 RAW file(s) deleted\n"), std::string::npos) << run.err;
+    std::vector<std::string> expected;
+    for (const std::string& file : before)
+        if (file != "DCIM/100NIKON/DSC_0003.NEF" && file != "DCIM/101CANON/IMG_0004.CR3")
+            expected.push_back(file);
+    EXPECT_EQ(card.files(), expected);
+}
+
+TEST(CliOrphans, theQuestionSpeaksOfRawFiles)
+{
+    CameraCard card;
+    for (const std::string action : {"--delete", "--trash"}) {
+        const CliRun run = runOnTerminal({"-r", "--orphans", action, card.tree.root()}, "n\n");
+        EXPECT_NE(run.out.find("the listed RAW files"), std::string::npos) << run.out;
+        EXPECT_TRUE(card.tree.exists("DCIM/100NIKON/DSC_0003.NEF"));
+    }
+}
+
+// The Trash specification's escaping of a path in a .trashinfo file.
+std::string unescaped(const std::string& text)
+{
+    std::string plain;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '%' && at + 2 < text.size()) {
+            plain += static_cast<char>(std::stoi(text.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            plain += text[at];
+        }
+    }
+    return plain;
+}
+
+// The original paths that the trash's .trashinfo files record, each with the
+// name of its file under Trash/files.
+std::map<std::string, std::string> trashedFrom(const std::string& trash)
+{
+    std::map<std::string, std::string> original;
+    for (const std::string& info : testing::directoryOrder(trash + "/info")) {
+        const std::string text = readAll(trash + "/info/" + info);
+        const auto at = text.find("\nPath=");
+        if (text.rfind("[Trash Info]\n", 0) != 0 || at == std::string::npos || !info.ends_with(".trashinfo"))
+            continue;
+        const std::string escaped = text.substr(at + 6, text.find('\n', at + 6) - at - 6);
+        original[unescaped(escaped)] = info.substr(0, info.size() - std::string(".trashinfo").size());
+    }
+    return original;
+}
+
+TEST(CliTrash, movesExactlyTheListedFilesToATrashFromWhichTheyCanBeRestored)
+{
+    CameraCard card;
+    const TempTree& tree = card.tree;
+    const TempTree home;
+    const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", tree.path("data")}}};
+    const std::vector<std::string> before = card.files();
+    const std::vector<std::string> moved = {"DCIM/100NIKON/DSC_0001.JPG", "DCIM/100NIKON/dsc_0004.jpg",
+                                            "DCIM/100NIKON/DSC_0005.jpg", "DCIM/101CANON/IMG_0001.JPG",
+                                            "DCIM/101CANON/IMG_0002.jpg", "DCIM/101CANON/IMG_0003.jpeg",
+                                            "top.jpg"};
+
+    const CliRun run = runCli({"-r", "-i", "--any-raw", "--trash", "--yes", tree.root()}, desktop);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("7 JPEG file(s) moved to the trash\n"), std::string::npos) << run.err;
+
+    std::vector<std::string> left;
+    for (const std::string& file : before)
+        if (std::find(moved.begin(), moved.end(), file) == moved.end())
+            left.push_back(file);
+    EXPECT_EQ(card.files(), left);
+
+    const std::string trash = tree.path("data/Trash");
+    const std::map<std::string, std::string> original = trashedFrom(trash);
+    ASSERT_EQ(original.size(), moved.size());
+    for (const std::string& file : moved) {
+        ASSERT_TRUE(original.count(tree.path(file))) << file;
+        const std::string inTrash = trash + "/files/" + original.at(tree.path(file));
+        EXPECT_EQ(readAll(inTrash), std::string(10, 'x')) << file;
+    }
+
+    // Restoring as a file manager does: back to the recorded path.
+    for (const auto& [path, name] : original) {
+        EXPECT_EQ(std::rename((trash + "/files/" + name).c_str(), path.c_str()), 0) << path;
+        std::remove((trash + "/info/" + name + ".trashinfo").c_str());
+    }
+    EXPECT_EQ(card.files(), before);
+}
+
+TEST(CliTrash, asksWithWordsForTheTrashAndOnlyYMoves)
+{
+    CameraCard card;
+    const TempTree home;
+    const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}};
+    const CliRun no = runOnTerminal({"--trash", card.tree.root()}, "n\n", desktop);
+    EXPECT_EQ(no.status, 0) << no.out;
+    EXPECT_NE(no.out.find("Are you sure you want to move the listed JPEG files to the trash?"), std::string::npos);
+    EXPECT_NE(no.out.find("They can be restored from the trash. [y/n]"), std::string::npos) << no.out;
+    EXPECT_NE(no.out.find("Nothing moved to the trash."), std::string::npos) << no.out;
+    EXPECT_TRUE(card.tree.exists("top.jpg"));
+
+    const CliRun yes = runOnTerminal({"--trash", card.tree.root()}, "y\n", desktop);
+    EXPECT_EQ(yes.status, 0) << yes.out;
+    EXPECT_NE(yes.out.find("1 JPEG file(s) moved to the trash"), std::string::npos) << yes.out;
+    EXPECT_FALSE(card.tree.exists("top.jpg"));
+    EXPECT_TRUE(home.exists("data/Trash/files/top.jpg"));
+}
+
+TEST(CliTrash, aFileWithoutAUsableTrashStaysAndIsNamed)
+{
+    // GIO offers no trash on system mounts such as /dev/shm.
+    const char* base = "/dev/shm";
+    struct stat status {};
+    if (stat(base, &status) != 0 || access(base, W_OK) != 0)
+        GTEST_SKIP() << "no writable " << base;
+    char pattern[] = "/dev/shm/pairsweep-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    for (const char* name : {"/a.jpg", "/a.NEF"})
+        std::ofstream(folder + name) << "x";
+    const TempTree home;
+    const CliRun run = runCli({"--trash", "--yes", folder},
+                              {{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}});
+    const bool stayed = access((folder + "/a.jpg").c_str(), F_OK) == 0;
+    for (const char* name : {"/a.jpg", "/a.NEF"})
+        std::remove((folder + name).c_str());
+    rmdir(folder.c_str());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(stayed);
+    EXPECT_NE(run.err.find("0 JPEG file(s) moved to the trash\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("pairsweep-cli: not moved to the trash: " + folder + "/a.jpg: "), std::string::npos)
+        << run.err;
+}
+
+// The folder of a listed file is swapped for another between the listing and
+// the answer to the question.
+class FolderSwappedAtTheQuestion : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(FolderSwappedAtTheQuestion, leavesBothFilesAndNamesTheReason)
+{
+    TempTree tree;
+    tree.folder("T");
+    tree.folder("T/sub");
+    tree.file("T/sub/x.jpg");
+    tree.file("T/sub/x.NEF");
+    tree.folder("OTHER");
+    tree.file("OTHER/x.jpg");
+    tree.file("OTHER/x.NEF");
+    const TempTree home;
+    const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}};
+    const auto swap = [&] {
+        std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str());
+        tree.link("../OTHER", "T/sub");
+    };
+    std::vector<std::string> args = GetParam();
+    args.insert(args.end(), {"-r", tree.path("T")});
+    const CliRun run = runOnTerminal(args, "y\n", desktop, "[y/n]", swap);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(tree.path("T/sub/x.jpg") + ": folder changed since the scan"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(tree.exists("OTHER/x.jpg"));
+    EXPECT_TRUE(tree.exists("T/sub.orig/x.jpg"));
+    EXPECT_FALSE(home.exists("data/Trash/files/x.jpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DeleteAndTrash, FolderSwappedAtTheQuestion,
+                         ::testing::Values(std::vector<std::string>{"--delete"}, std::vector<std::string>{"--trash"},
+                                           std::vector<std::string>{"-i", "--delete"},
+                                           std::vector<std::string>{"-i", "--trash"}));
 
 }  // namespace
 }  // namespace pairsweep

@@ -1,0 +1,196 @@
+#include "options.h"
+
+#include "pathencoding.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include <getopt.h>
+#include <unistd.h>
+
+namespace pairsweep::cli {
+namespace {
+
+constexpr int kUsageError = 2;
+
+const char kUsage[] =
+    "Usage: pairsweep-cli [OPTION]... [--] FOLDER\n"
+    "List every *.jpg file in FOLDER whose RAW companion (the same name with the\n"
+    "RAW extension) lies beside it, with their count and total size.\n"
+    "\n"
+    "  -e, --extension EXT  RAW extension without the dot, used exactly as given\n"
+    "                       (default NEF; others: CRW, CR2, RAF, RW2); give it\n"
+    "                       several times to accept a companion with any of them\n"
+    "      --any-raw        accept the well-known RAW extensions:\n"
+    "                       3FR ARW CR2 CR3 CRW DCR DNG ERF IIQ K25 KDC MEF MOS\n"
+    "                       MRW NEF NRW ORF PEF RAF RAW RW2 RWL SR2 SRF SRW X3F\n"
+    "  -i, --ignore-case    JPEG files are names ending in .jpg or .jpeg in any\n"
+    "                       case, and the RAW extension matches in any case\n"
+    "      --orphans        list the RAW files that have no JPEG file beside them,\n"
+    "                       in folders that hold at least one JPEG file; JPEG\n"
+    "                       files are never touched in this mode\n"
+    "  -r, --subfolders     include all subfolders (hidden folders and links to\n"
+    "                       folders are never entered)\n"
+    "  -v, --verbose        write every status text to standard error\n"
+    "  -0, --null           end each listed path with a NUL byte, not a newline\n"
+    "      --delete         after listing, ask and then delete the listed files\n"
+    "      --trash          after listing, ask and then move the listed files to\n"
+    "                       the desktop's trash, from where they can be restored;\n"
+    "                       a file that cannot go to a trash stays where it is\n"
+    "      --yes            with --delete or --trash, act without asking\n"
+    "      --help           show this help\n"
+    "      --version        show the version\n"
+    "\n"
+    "Without --orphans the listed files are JPEG files and RAW files are never\n"
+    "touched. Except in the default case (one extension, no -i, no --orphans)\n"
+    "names are compared as each folder lists them, whatever the file system does.\n"
+    "\n"
+    "Listed paths go to standard output, one per line; status texts go to\n"
+    "standard error. Exit status: 0 done, 1 some listed files were not deleted\n"
+    "or moved (or the list could not be written), 2 usage error.\n";
+
+enum LongOnly { kAnyRaw = 256, kOrphans, kDelete, kTrash, kYes, kHelp, kVersion };
+
+const option kLongOptions[] = {
+    {"extension", required_argument, nullptr, 'e'},
+    {"any-raw", no_argument, nullptr, kAnyRaw},
+    {"ignore-case", no_argument, nullptr, 'i'},
+    {"orphans", no_argument, nullptr, kOrphans},
+    {"subfolders", no_argument, nullptr, 'r'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"null", no_argument, nullptr, '0'},
+    {"delete", no_argument, nullptr, kDelete},
+    {"trash", no_argument, nullptr, kTrash},
+    {"yes", no_argument, nullptr, kYes},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "pairsweep-cli: %s\nTry 'pairsweep-cli --help' for more information.\n",
+                 toSystemPath(message).c_str());
+    return kUsageError;
+}
+
+// "--name" of "--name=value", as the user typed it (possibly abbreviated).
+std::string_view longOptionName(std::string_view argument)
+{
+    return argument.substr(0, argument.find('='));
+}
+
+// How many long options begin with what the user typed after "--".
+int longOptionsStartingWith(std::string_view typed)
+{
+    int count = 0;
+    for (const option* o = kLongOptions; o->name; ++o)
+        if (std::string_view(o->name).starts_with(typed))
+            ++count;
+    return count;
+}
+
+// getopt_long reports a bad option through optopt and optind only; this
+// turns that into a message that quotes what the user wrote.
+std::string badOptionMessage(int argc, char* argv[])
+{
+    const std::string_view argument = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    if (argument.starts_with("--")) {
+        const std::string_view name = longOptionName(argument);
+        if (optopt != 0)  // a known option given a value it does not take
+            return "option '" + std::string(name) + "' takes no value; unexpected '" + std::string(argument) + "'";
+        if (longOptionsStartingWith(name.substr(2)) > 1)
+            return "ambiguous option '" + std::string(name) + "'";
+        return "unknown option '" + std::string(name) + "'";
+    }
+    return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+}
+
+std::string missingValueMessage(int argc, char* argv[])
+{
+    const std::string_view argument = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    if (argument.starts_with("--"))
+        return "option '" + std::string(longOptionName(argument)) + "' needs a value";
+    return "option '-" + std::string(1, static_cast<char>(optopt)) + "' needs a value";
+}
+
+const char* actionName(Action action)
+{
+    return action == Action::Trash ? "--trash" : "--delete";
+}
+
+}  // namespace
+
+const std::vector<std::string>& wellKnownRawExtensions()
+{
+    static const std::vector<std::string> extensions{
+        "3FR", "ARW", "CR2", "CR3", "CRW", "DCR", "DNG", "ERF", "IIQ", "K25", "KDC", "MEF", "MOS", "MRW",
+        "NEF", "NRW", "ORF", "PEF", "RAF", "RAW", "RW2", "RWL", "SR2", "SRF", "SRW", "X3F",
+    };
+    return extensions;
+}
+
+std::variant<Options, int> parseOptions(int argc, char* argv[])
+{
+    Options options;
+    std::vector<std::string> extensions;
+    bool deleteGiven = false;
+    bool trashGiven = false;
+    opterr = 0;
+    optind = 1;
+    int option;
+    while ((option = getopt_long(argc, argv, ":e:irv0", kLongOptions, nullptr)) != -1) {
+        switch (option) {
+        // Arguments come in the locale's encoding; the engine works in UTF-8.
+        case 'e': extensions.push_back(fromSystemPath(optarg)); break;
+        case kAnyRaw:
+            extensions.insert(extensions.end(), wellKnownRawExtensions().begin(), wellKnownRawExtensions().end());
+            break;
+        case 'i': options.ignoreCase = true; break;
+        case kOrphans: options.orphans = true; break;
+        case 'r': options.subfolders = true; break;
+        case 'v': options.verbose = true; break;
+        case '0': options.nullTerminated = true; break;
+        case kDelete: deleteGiven = true; break;
+        case kTrash: trashGiven = true; break;
+        case kYes: options.assumeYes = true; break;
+        case kHelp: std::fputs(kUsage, stdout); return 0;
+        case kVersion: std::fputs("pairsweep-cli " PAIRSWEEP_VERSION "\n", stdout); return 0;
+        case ':': return usageError(missingValueMessage(argc, argv));
+        default: return usageError(badOptionMessage(argc, argv));
+        }
+    }
+    if (optind == argc)
+        return usageError("missing FOLDER");
+    if (argc - optind > 1)
+        return usageError(std::string("one FOLDER only; unexpected '") + fromSystemPath(argv[optind + 1]) + "'");
+    // An empty argument is most often an unset variable; sweeping "/" for it
+    // would be the worst possible reading.
+    if (*argv[optind] == '\0')
+        return usageError("FOLDER is empty; name \"/\" to scan the root folder");
+    if (deleteGiven && trashGiven)
+        return usageError("--delete and --trash exclude each other");
+    if (deleteGiven)
+        options.action = Action::Delete;
+    if (trashGiven)
+        options.action = Action::Trash;
+    if (options.assumeYes && options.action == Action::List)
+        return usageError("--yes goes with --delete or --trash");
+    if (options.action != Action::List && !options.assumeYes && isatty(STDIN_FILENO) != 1)
+        return usageError(std::string(actionName(options.action))
+                          + " asks for confirmation on a terminal, and standard input is not one; nothing was "
+                            "scanned, deleted or moved. Add --yes to act without asking");
+
+    if (!extensions.empty()) {
+        options.extensions.clear();
+        for (const std::string& extension : extensions)
+            if (std::find(options.extensions.begin(), options.extensions.end(), extension)
+                == options.extensions.end())
+                options.extensions.push_back(extension);
+    }
+    options.folder = fromSystemPath(argv[optind]);
+    return options;
+}
+
+}  // namespace pairsweep::cli

@@ -1,0 +1,42 @@
+// The command line of pairsweep-cli: what the user asked for, parsed and
+// checked before anything touches the file system.
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pairsweep::cli {
+
+enum class Action {
+    List,    // only list
+    Delete,  // list, confirm, delete
+    Trash,   // list, confirm, move to the desktop's trash
+};
+
+struct Options {
+    std::string folder;                  // UTF-8, never empty
+    std::vector<std::string> extensions{"NEF"};  // UTF-8, as given
+    bool ignoreCase = false;
+    bool orphans = false;
+    bool subfolders = false;
+    bool verbose = false;
+    bool nullTerminated = false;
+    Action action = Action::List;
+    bool assumeYes = false;
+
+    // The original scan serves exactly one extension compared through the
+    // file system; everything else is matched from each folder's listing.
+    bool matchesFromListing() const { return ignoreCase || orphans || extensions.size() != 1; }
+    // "JPEG" or "RAW": what the listed files are, in every text about them.
+    const char* listedKind() const { return orphans ? "RAW" : "JPEG"; }
+};
+
+// The extensions --any-raw stands for.
+const std::vector<std::string>& wellKnownRawExtensions();
+
+// The options, or the exit status when the program has nothing more to do
+// (help, version, a usage error already reported on standard error).
+std::variant<Options, int> parseOptions(int argc, char* argv[]);
+
+}  // namespace pairsweep::cli
