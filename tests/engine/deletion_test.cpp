@@ -224,6 +224,18 @@ TEST(DeletionPass, deletesAFileListedJustBelowThePathLimitAndListsNothingAbove)
     const std::string fits = std::string(PATH_MAX - 1 - folderLength - 4, 'f') + ".jpg";
     const std::string over = std::string(PATH_MAX - folderLength - 4, 'o') + ".jpg";
     ASSERT_LE(over.size(), 255u);
+    // The tree's own clean-up goes by full paths, which cannot reach the
+    // longer names: remove those relative to their folder.
+    struct RemoveOverlong {
+        std::string folder, names[2];
+        ~RemoveOverlong()
+        {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            for (const std::string& name : names)
+                ::unlinkat(fd, name.c_str(), 0);
+            ::close(fd);
+        }
+    } removeOverlong{tree.path(relative), {over, over.substr(0, over.size() - 4) + ".NEF"}};
     for (const std::string& name : {fits, over}) {
         const int folder = ::open(tree.path(relative).c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_GE(folder, 0);
