@@ -22,10 +22,12 @@ std::string findProgram(const std::string& name, const std::string& searchPath)
     std::string::size_type start = 0;
     while (true) {
         const auto end = searchPath.find(':', start);
-        std::string folder = searchPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (folder.empty())
-            folder = ".";
-        const std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name;
+        std::string candidate = searchPath.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (candidate.empty())
+            candidate = ".";
+        if (candidate.back() != '/')
+            candidate += '/';
+        candidate += name;
         struct stat status {};
         if (lstat(candidate.c_str(), &status) == 0)
             return candidate;

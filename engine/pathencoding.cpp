@@ -39,11 +39,14 @@ bool isAscii(std::string_view text)
                        [](char c) { return static_cast<unsigned char>(c) < 128; });
 }
 
+// iconv's own value for a descriptor that could not be opened.
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+
 // An iconv descriptor opened on first use and kept for the thread's life.
 class Converter {
 public:
     Converter(const std::string& to, const std::string& from)
-        : cd_(to.empty() || from.empty() ? reinterpret_cast<iconv_t>(-1)
+        : cd_(to.empty() || from.empty() ? kNoConverter
                                          : iconv_open(to.c_str(), from.c_str()))
     {
     }
@@ -55,7 +58,7 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool valid() const { return cd_ != kNoConverter; }
 
     // The whole text converted, or the text itself when any of it cannot be.
     std::string convert(std::string_view text) const
