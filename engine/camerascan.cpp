@@ -6,7 +6,6 @@
 #include "sizetext.h"
 
 #include <algorithm>
-#include <limits>
 #include <unordered_set>
 
 #include <sys/stat.h>
@@ -148,8 +147,7 @@ private:
         if (!size)
             return;
         window_.appendFile({path + item.name, folder.identity()});
-        if (__builtin_add_overflow(totalSize_, *size, &totalSize_))
-            totalSize_ = std::numeric_limits<std::int64_t>::max();
+        totalSize_ = addSize(totalSize_, *size);
     }
 
     // The size of a regular file or of the regular file a link leads to.

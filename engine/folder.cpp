@@ -9,6 +9,23 @@
 
 namespace pairsweep {
 
+namespace {
+
+FolderIdentity identityOf(const struct stat& status)
+{
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
+FolderIdentity identityOfFolder(const std::string& systemPath)
+{
+    struct stat status {};
+    if (stat(systemPath.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return {};
+    return identityOf(status);
+}
+
 Folder::Folder(int fd)
 {
     struct stat status {};
@@ -26,7 +43,7 @@ Folder::Folder(int fd)
         return;
     }
     fd_ = fd;
-    identity_ = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    identity_ = identityOf(status);
 }
 
 Folder::~Folder()

@@ -18,6 +18,10 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
+// The identity of the folder that a path names now, links followed; empty
+// when there is none.
+FolderIdentity identityOfFolder(const std::string& systemPath);
+
 // One entry of the file list: the full path as listed and the identity of the
 // folder it was read from, so that a later pass acts on that folder only.
 struct ListedFile {

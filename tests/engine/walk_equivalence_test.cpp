@@ -25,14 +25,6 @@ namespace {
 using testing::RecordingWindow;
 using testing::TempTree;
 
-FolderIdentity identityOf(const std::string& folder)
-{
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0)
-        return {};
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 // One enumeration for the JPEG files, one for the subfolders, an existence
 // test per candidate: the walk as the rules describe it, without any speed.
 void referenceScan(RecordingWindow& window, std::int64_t& totalSize, const std::string& folder)
@@ -44,7 +36,7 @@ void referenceScan(RecordingWindow& window, std::int64_t& totalSize, const std::
         for (bool found = jpegs.start(path + "*.jpg", kJpegFilter); found; found = jpegs.next()) {
             const Entry& candidate = jpegs.entry();
             if (pathExists(companionPath(path + candidate.name, window.companionExtension()))) {
-                window.appendFile({path + candidate.name, identityOf(path)});
+                window.appendFile({path + candidate.name, identityOfFolder(path)});
                 totalSize = addSize(totalSize, candidate.size);
             }
         }
