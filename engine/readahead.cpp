@@ -21,9 +21,9 @@ bool endsInJpg(const char* name, std::size_t length)
 
 }  // namespace
 
-bool FolderListing::listsPlainEntry(const std::string& systemName) const
+bool FolderListing::listsPlainEntry(std::string_view systemName) const
 {
-    return plainEntries.find(systemName) != plainEntries.end();
+    return std::binary_search(plainIndex.begin(), plainIndex.end(), systemName);
 }
 
 FolderListing readFolder(Folder folder)
@@ -31,7 +31,7 @@ FolderListing readFolder(Folder folder)
     FolderListing listing;
     if (!folder.isOpen())
         return listing;
-    std::vector<std::string> plainNames;
+    std::vector<std::pair<std::size_t, std::size_t>> plain;  // offset and length in plainNames
     FolderEntry entry{};
     while (folder.nextEntry(entry)) {
         const std::size_t length = std::strlen(entry.name);
@@ -49,14 +49,19 @@ FolderListing readFolder(Folder folder)
             if (fstatat(folder.fd(), entry.name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode))
                 listing.subfolders.emplace_back(entry.name, length);
         }
-        if (entry.type != DT_LNK && entry.type != DT_UNKNOWN)
-            plainNames.emplace_back(entry.name, length);
+        if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) {
+            plain.emplace_back(listing.plainNames.size(), length);
+            listing.plainNames.insert(listing.plainNames.end(), entry.name, entry.name + length);
+        }
     }
     // Only a folder with candidates is ever asked for a companion.
-    if (!listing.jpegs.empty()) {
-        listing.plainEntries.reserve(plainNames.size());
-        for (std::string& name : plainNames)
-            listing.plainEntries.insert(std::move(name));
+    if (listing.jpegs.empty()) {
+        listing.plainNames = {};
+    } else {
+        listing.plainIndex.reserve(plain.size());
+        for (const auto& [offset, length] : plain)
+            listing.plainIndex.emplace_back(listing.plainNames.data() + offset, length);
+        std::sort(listing.plainIndex.begin(), listing.plainIndex.end());
     }
     listing.folder = std::make_shared<const Folder>(std::move(folder));
     return listing;

@@ -12,7 +12,7 @@
 #include <queue>
 #include <string>
 #include <thread>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 namespace pairsweep {
@@ -29,11 +29,14 @@ struct FolderListing {
     std::vector<JpegCandidate> jpegs;       // in directory order
     std::vector<std::string> subfolders;    // names to enter, in directory order
     // Names of entries that are neither links nor of a type the listing
-    // leaves open: for these, the listing alone shows that they exist.
-    std::unordered_set<std::string> plainEntries;
+    // leaves open: for these, the listing alone shows that they exist. Kept
+    // in one block with a sorted index, which costs a fraction of a set of
+    // strings; the block's storage does not move when the listing does.
+    std::vector<char> plainNames;
+    std::vector<std::string_view> plainIndex;
 
-    bool listsPlainEntry(const std::string& systemName) const;
-    std::size_t weight() const { return 1 + jpegs.size() + subfolders.size() + plainEntries.size(); }
+    bool listsPlainEntry(std::string_view systemName) const;
+    std::size_t weight() const { return 1 + jpegs.size() + subfolders.size() + plainIndex.size(); }
 };
 
 // Reads an open folder once: its JPEG candidates with their sizes, its
