@@ -36,35 +36,40 @@ Folder::Folder(int fd)
         errno = ENOTDIR;
         return;
     }
-    // The stream takes the descriptor over; both are released together.
-    stream_ = fdopendir(fd);
-    if (!stream_) {
-        ::close(fd);
-        return;
-    }
     fd_ = fd;
     identity_ = identityOf(status);
 }
 
 Folder::~Folder()
 {
+    release();
+}
+
+void Folder::release()
+{
     if (stream_)
         closedir(stream_);
+    if (fd_ >= 0)
+        ::close(fd_);
+    stream_ = nullptr;
+    fd_ = -1;
 }
 
 Folder::Folder(Folder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), stream_(std::exchange(other.stream_, nullptr)), identity_(other.identity_)
-{
-}
+    : fd_(std::exchange(other.fd_, -1))
+    , stream_(std::exchange(other.stream_, nullptr))
+    , identity_(other.identity_)
+    , readToEnd_(other.readToEnd_)
+{}
 
 Folder& Folder::operator=(Folder&& other) noexcept
 {
     if (this != &other) {
-        if (stream_)
-            closedir(stream_);
+        release();
         fd_ = std::exchange(other.fd_, -1);
         stream_ = std::exchange(other.stream_, nullptr);
         identity_ = other.identity_;
+        readToEnd_ = other.readToEnd_;
     }
     return *this;
 }
@@ -87,11 +92,28 @@ Folder Folder::openSubfolder(const char* systemName) const
 
 bool Folder::nextEntry(FolderEntry& entry)
 {
-    if (!stream_)
+    if (fd_ < 0 || readToEnd_)
         return false;
+    // The stream reads through a descriptor of its own, so that it can be
+    // let go with its buffer once the folder has been read, while the folder
+    // itself stays open for lookups relative to it.
+    if (!stream_) {
+        const int streamFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        stream_ = streamFd < 0 ? nullptr : fdopendir(streamFd);
+        if (!stream_) {
+            if (streamFd >= 0)
+                ::close(streamFd);
+            readToEnd_ = true;
+            return false;
+        }
+    }
     const dirent* item = readdir(stream_);
-    if (!item)
+    if (!item) {
+        closedir(stream_);
+        stream_ = nullptr;
+        readToEnd_ = true;
         return false;
+    }
     entry.name = item->d_name;
     entry.type = item->d_type;
     return true;

@@ -42,8 +42,9 @@ struct FolderEntry {
 };
 
 // An open folder: its descriptor, its identity and one pass over its entries.
-// Owns both the descriptor and the directory stream, and cannot be copied, so
-// it is released on every exit, an exception included.
+// Owns the descriptor and, while the entries are being read, a directory
+// stream; cannot be copied, so both are released on every exit, an exception
+// included.
 class Folder {
 public:
     Folder() = default;
@@ -65,15 +66,18 @@ public:
     const FolderIdentity& identity() const { return identity_; }
 
     // The next entry, "." and ".." included; false at the end, on a read
-    // error, or when the folder is not open.
+    // error, or when the folder is not open. There is one pass: the stream
+    // and its buffer are let go at its end.
     bool nextEntry(FolderEntry& entry);
 
 private:
     explicit Folder(int fd);
+    void release();
 
     int fd_ = -1;
-    DIR* stream_ = nullptr;  // opened on the first nextEntry()
+    DIR* stream_ = nullptr;  // from the first nextEntry() to the end of the pass
     FolderIdentity identity_;
+    bool readToEnd_ = false;
 };
 
 }  // namespace pairsweep

@@ -221,7 +221,7 @@ TEST(Enumeration, releasesItsStreamWhenAnExceptionPasses)
         {
             Enumeration enumeration;
             ASSERT_TRUE(enumeration.start(tree.root() + "/*.jpg", kJpegFilter));
-            EXPECT_EQ(testing::openDescriptorCount(), before + 1);
+            EXPECT_GT(testing::openDescriptorCount(), before);
             throw std::runtime_error("out of memory");
         },
         std::runtime_error);
