@@ -2,6 +2,8 @@
 #include "recordingwindow.h"
 #include "scan.h"
 #include "temptree.h"
+#include "twopairs.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <csignal>
-#include <grp.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -66,8 +67,7 @@ std::vector<std::string> environmentWith(const RunOptions& options)
 
 [[noreturn]] void execCli(const std::vector<std::string>& args, const RunOptions& options)
 {
-    if (options.asNobody && geteuid() == 0
-        && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+    if (options.asNobody && !testing::dropToNobody())
         _exit(126);
     std::vector<std::string> variables = environmentWith(options);
     std::vector<char*> argv{const_cast<char*>(PAIRSWEEP_CLI)};
@@ -179,15 +179,11 @@ std::string sortedLines(const std::string& text)
     return joined(lines, '\n');
 }
 
-struct PhotoTree {
+// The two pairs, beside a JPEG whose companion's name only starts like one,
+// a pair in a subfolder and one in a hidden subfolder.
+struct PhotoTree : testing::TwoPairs {
     PhotoTree()
     {
-        tree.file("a.jpg", 1000000);
-        tree.file("a.NEF");
-        tree.file("b.jpg", 2000000);
-        tree.file("b.NEF");
-        tree.file("c.jpg", 7);
-        tree.file("c.CR2");
         tree.file("lone.jpg");
         tree.file("lone.NEF.bak");
         tree.folder("sub");
@@ -197,7 +193,6 @@ struct PhotoTree {
         tree.file(".cache/e.jpg");
         tree.file(".cache/e.NEF");
     }
-    TempTree tree;
 };
 
 TEST(Cli, listsTheEnginesPathsInOrderAndTheLastStatusText)

@@ -4,6 +4,7 @@
 #include "recordingwindow.h"
 #include "scan.h"
 #include "temptree.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 

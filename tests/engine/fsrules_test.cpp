@@ -3,6 +3,7 @@
 #include "fsrules.h"
 #include "pathencoding.h"
 #include "temptree.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 

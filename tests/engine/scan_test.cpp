@@ -6,6 +6,7 @@
 #include "recordingwindow.h"
 #include "sizetext.h"
 #include "temptree.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 

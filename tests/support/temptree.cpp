@@ -8,9 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pairsweep::testing {
@@ -38,9 +36,6 @@ int removeEntry(const char* path, const struct stat*, int type, FTW*)
         ::unlink(path);
     return 0;
 }
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
 
 }  // namespace
 
@@ -124,24 +119,6 @@ std::vector<std::string> directoryOrder(const std::string& folder)
     }
     closedir(dir);
     return names;
-}
-
-bool runAsNobody(const std::function<bool()>& check)
-{
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        // An ordinary user running the tests is unprivileged already.
-        const bool dropped = geteuid() != 0
-                             || (setgroups(0, nullptr) == 0 && setgid(kNogroup) == 0
-                                 && setuid(kNobody) == 0 && geteuid() == kNobody);
-        _exit(dropped ? (check() ? 0 : 1) : 2);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int openDescriptorCount()

@@ -1,9 +1,7 @@
-// Small file trees built at run time in a temporary folder, and a way to run
-// a check as an unprivileged user (the tests run as root in CI).
+// Small file trees built at run time in a temporary folder.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,10 +33,6 @@ private:
 
 // Names in the order readdir delivers them, "." and ".." left out.
 std::vector<std::string> directoryOrder(const std::string& folder);
-
-// Runs check in a forked child that has dropped to the user "nobody"; true
-// when the child could drop its privileges and check answered true.
-bool runAsNobody(const std::function<bool()>& check);
 
 // Open file descriptors of this process.
 int openDescriptorCount();
