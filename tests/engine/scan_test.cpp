@@ -2,6 +2,7 @@
 #include "readahead.h"
 #include "scan.h"
 
+#include "changedroot.h"
 #include "fsrules.h"
 #include "recordingwindow.h"
 #include "sizetext.h"
@@ -11,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include <unistd.h>
 
 namespace pairsweep {
 namespace {
@@ -223,8 +227,36 @@ TEST(Scan, completesTheFolderPathAndReportsMissingFolders)
     ScanResult root;
     scan(root, "");
     EXPECT_EQ(root.window.statusTexts.front(), "Scanning /");
-    for (const std::string& listed : root.window.files)
-        EXPECT_EQ(folderPart(listed), "/");
+}
+
+// What a scan of "/" lists, each path on a line, then the last status text.
+std::string rootScan(bool subfolders)
+{
+    ScanResult result;
+    result.window.subfolders = subfolders;
+    scan(result, "");
+    std::string text;
+    for (const std::string& listed : result.window.files)
+        text += listed + (folderPart(listed) == "/" ? " in /" : "") + "\n";
+    return text + result.window.lastStatus();
+}
+
+TEST(Scan, anEmptyFolderPathScansTheRootFolder)
+{
+    TempTree tree;
+    tree.file("a.jpg", 3);
+    tree.file("a.NEF");
+    tree.file("lone.jpg");
+    tree.folder("sub");
+    tree.file("sub/b.jpg", 4);
+    tree.file("sub/b.NEF");
+
+    const std::optional<std::string> flat = testing::runWithRootAt(tree.root(), [] { return rootScan(false); });
+    if (!flat && geteuid() != 0)
+        GTEST_SKIP() << "an ordinary user without user namespaces cannot give a scan another root folder";
+    EXPECT_EQ(flat, "/a.jpg in /\n1 JPEG file(s) found. Total file size: 3 bytes");
+    EXPECT_EQ(testing::runWithRootAt(tree.root(), [] { return rootScan(true); }),
+              "/a.jpg in /\n/sub/b.jpg\n2 JPEG file(s) found. Total file size: 7 bytes");
 }
 
 TEST(Scan, unreadableFolderYieldsNothingButTheScanGoesOn)
