@@ -405,7 +405,8 @@ TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
     Enumeration enumeration;
     for (bool found = enumeration.start(top + "*", kSubfolderFilter); found; found = enumeration.next()) {
         const Entry& entry = enumeration.entry();
-        if ((entry.attributes & faDirectory) && entry.name[0] != '.' && !(entry.attributes & faSymLink))
+        if ((entry.attributes & Attribute::Directory) && entry.name[0] != '.'
+            && !(entry.attributes & Attribute::SymbolicLink))
             fromEnumeration.push_back(top + entry.name);
     }
     EXPECT_EQ(fromEnumeration.size(), 3u);
