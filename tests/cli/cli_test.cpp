@@ -1,4 +1,5 @@
 // End-to-end runs of pairsweep-cli on small trees.
+#include "swappedfolder.h"
 #include "temptree.h"
 #include "twopairs.h"
 #include "unprivileged.h"
@@ -857,20 +858,11 @@ class FolderSwappedAtTheQuestion : public ::testing::TestWithParam<std::vector<s
 
 TEST_P(FolderSwappedAtTheQuestion, leavesBothFilesAndNamesTheReason)
 {
-    TempTree tree;
-    tree.folder("T");
-    tree.folder("T/sub");
-    tree.file("T/sub/x.jpg");
-    tree.file("T/sub/x.NEF");
-    tree.folder("OTHER");
-    tree.file("OTHER/x.jpg");
-    tree.file("OTHER/x.NEF");
+    const testing::SwappedFolder swapped;
+    const TempTree& tree = swapped.tree;
     const TempTree home;
     const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}};
-    const auto swap = [&] {
-        std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str());
-        tree.link("../OTHER", "T/sub");
-    };
+    const auto swap = [&] { swapped.replaceSubByLink(); };
     std::vector<std::string> args = GetParam();
     args.insert(args.end(), {"-r", tree.path("T")});
     const CliRun run = runOnTerminal(args, "y\n", desktop, "[y/n]", swap);

@@ -6,6 +6,7 @@
 #include "fsrules.h"
 #include "recordingwindow.h"
 #include "sizetext.h"
+#include "swappedfolder.h"
 #include "temptree.h"
 #include "unprivileged.h"
 
@@ -420,28 +421,20 @@ TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
 
 TEST(Scan, neverEntersASubfolderSwappedForALinkWhileTheScanRuns)
 {
-    TempTree tree;
-    tree.folder("T");
-    tree.folder("T/sub");
-    tree.file("T/sub/x.jpg");
-    tree.file("T/sub/x.NEF");
-    tree.folder("OTHER");
-    tree.file("OTHER/x.jpg");
-    tree.file("OTHER/x.NEF");
+    const testing::SwappedFolder swapped;
+    const TempTree& tree = swapped.tree;
 
     ScanResult result;
     result.window.subfolders = true;
     // When the flag is first read, "T" has been read and names "sub" as a
     // folder, and nothing below "T" has been opened yet.
-    bool swapped = false;
+    bool replaced = false;
     result.window.onSubfolders = [&] {
-        if (std::exchange(swapped, true))
-            return;
-        ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
-        tree.link("../OTHER", "T/sub");
+        if (!std::exchange(replaced, true))
+            swapped.replaceSubByLink();
     };
     scan(result, tree.path("T"));
-    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(replaced);
     EXPECT_TRUE(result.window.files.empty());
     EXPECT_EQ(result.window.lastStatus(), "0 JPEG file(s) found. Total file size: 0 bytes");
 }

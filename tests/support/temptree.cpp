@@ -1,6 +1,7 @@
 #include "temptree.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -98,6 +99,11 @@ void TempTree::fifo(const std::string& relative) const
 void TempTree::chmod(const std::string& relative, unsigned mode) const
 {
     check(::chmod(path(relative).c_str(), mode) == 0, "chmod " + relative);
+}
+
+void TempTree::rename(const std::string& from, const std::string& to) const
+{
+    check(std::rename(path(from).c_str(), path(to).c_str()) == 0, "rename " + from);
 }
 
 bool TempTree::exists(const std::string& relative) const

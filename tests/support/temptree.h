@@ -25,6 +25,7 @@ public:
     void link(const std::string& target, const std::string& relative) const;
     void fifo(const std::string& relative) const;
     void chmod(const std::string& relative, unsigned mode) const;
+    void rename(const std::string& from, const std::string& to) const;
     bool exists(const std::string& relative) const;  // lstat, so links count themselves
 
 private:
