@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -230,7 +229,8 @@ TEST(Scan, completesTheFolderPathAndReportsMissingFolders)
     EXPECT_EQ(root.window.statusTexts.front(), "Scanning /");
 }
 
-// What a scan of "/" lists, each path on a line, then the last status text.
+// What a scan of "/" lists, each path on a line and marked " in /" when its
+// folder part is "/", then the last status text.
 std::string rootScan(bool subfolders)
 {
     ScanResult result;
