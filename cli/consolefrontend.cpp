@@ -161,7 +161,9 @@ void ConsoleFrontEnd::setStatusText(const std::string& text)
 
 void ConsoleFrontEnd::appendFile(const ListedFile& file)
 {
-    files_.push_back(file);
+    ++listed_;
+    if (options_.action != Action::List)
+        files_.push_back(file);
     // The file system's own bytes for pipes, so that the next program finds
     // the file in any locale; masked on a terminal, as ls does.
     const std::string shown = toSystemPath(stdoutIsTerminal_ ? printable(file.path) : file.path);
@@ -176,13 +178,12 @@ void ConsoleFrontEnd::appendFile(const ListedFile& file)
 void ConsoleFrontEnd::removeFileAt(std::size_t position)
 {
     files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(position));
+    ++removed_;
 }
 
 void ConsoleFrontEnd::deletionFailed(std::size_t position, const std::string& reason)
 {
-    failures_.push_back(files_.at(position).path + ": "
-                        + (nextFailureReason_.empty() ? reason : nextFailureReason_));
-    nextFailureReason_.clear();
+    failures_.push_back(files_.at(position).path + ": " + reason);
 }
 
 }  // namespace pairsweep::cli

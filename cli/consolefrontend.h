@@ -48,7 +48,7 @@ public:
     void setStatusText(const std::string& text) override;
     std::string companionExtension() override { return options_.extensions.front(); }
     void appendFile(const ListedFile& file) override;
-    std::size_t fileCount() override { return files_.size(); }
+    std::size_t fileCount() override { return listed_ - removed_; }
     bool includeSubfolders() override { return options_.subfolders; }
     void processEvents() override {}
     ListedFile fileAt(std::size_t position) override { return files_.at(position); }
@@ -57,20 +57,21 @@ public:
 
     // A removal that knows better than an errno value why an entry stays
     // says so here, right before it answers; the next failure takes it.
-    void explainNextFailure(const std::string& reason) { nextFailureReason_ = reason; }
 
     const Options& options() const { return options_; }
     StatusOutput& status() { return status_; }
-    const std::vector<ListedFile>& files() const { return files_; }
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
     const Options& options_;
     StatusOutput status_;
     bool stdoutIsTerminal_;
+    // Kept only when they are to be deleted or moved: a plain listing
+    // writes each path out and needs no more than the count.
     std::vector<ListedFile> files_;
+    std::size_t listed_ = 0;
+    std::size_t removed_ = 0;
     std::vector<std::string> failures_;  // newest first, as the pass meets them
-    std::string nextFailureReason_;
 };
 
 }  // namespace pairsweep::cli

@@ -15,7 +15,6 @@
 #include <string>
 #include <variant>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,26 +44,14 @@ bool confirmed(const Options& options)
 
 // The removal for --trash. The pass has just checked the folder it opened;
 // GIO works on the path, so the path must still lead to that very folder.
-pairsweep::EntryRemoval trashRemoval(ConsoleFrontEnd& console)
+std::optional<std::string> moveEntryToTrash(const pairsweep::Folder& folder, const std::string& systemName,
+                                            const pairsweep::ListedFile& file)
 {
-    return [&console](const pairsweep::Folder& folder, const std::string& systemName,
-                      const pairsweep::ListedFile& file) {
-        const std::string systemPath = pairsweep::toSystemPath(file.path);
-        const std::string folderPath = systemPath.substr(0, systemPath.size() - systemName.size());
-        struct stat status {};
-        if (stat(folderPath.c_str(), &status) != 0
-            || pairsweep::FolderIdentity{static_cast<std::uint64_t>(status.st_dev),
-                                         static_cast<std::uint64_t>(status.st_ino)}
-                   != folder.identity()) {
-            console.explainNextFailure(pairsweep::kFolderChanged);
-            return ESTALE;
-        }
-        std::string reason;
-        const int error = pairsweep::cli::moveToTrash(systemPath, reason);
-        if (error != 0)
-            console.explainNextFailure(reason);
-        return error;
-    };
+    const std::string systemPath = pairsweep::toSystemPath(file.path);
+    const std::string folderPath = systemPath.substr(0, systemPath.size() - systemName.size());
+    if (pairsweep::identityOfFolder(folderPath) != folder.identity())
+        return pairsweep::kFolderChanged;
+    return pairsweep::cli::moveToTrash(systemPath);
 }
 
 int actOnListed(ConsoleFrontEnd& console)
@@ -81,7 +68,7 @@ int actOnListed(ConsoleFrontEnd& console)
     }
     const std::string kind = options.listedKind();
     if (trash)
-        pairsweep::RemoveListedFiles(console, trashRemoval(console), " " + kind + " file(s) moved to the trash");
+        pairsweep::RemoveListedFiles(console, moveEntryToTrash, " " + kind + " file(s) moved to the trash");
     else
         pairsweep::RemoveListedFiles(console, pairsweep::unlinkEntry, " " + kind + " file(s) deleted");
     console.status().finish();

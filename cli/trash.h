@@ -2,14 +2,15 @@
 // desktop's own file managers use, so they show and restore what went there.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace pairsweep::cli {
 
 // Moves the file at the path (system bytes) to the trash that serves it: the
 // home trash, or the ".Trash-UID" folder at the top of another mount. Answers
-// 0, or an errno value with GIO's own explanation in reason. A file for which
-// no trash can be used stays where it is: it is never deleted instead.
-int moveToTrash(const std::string& systemPath, std::string& reason);
+// nothing when it went, else GIO's own explanation. A file for which no trash
+// can be used stays where it is: it is never deleted instead.
+std::optional<std::string> moveToTrash(const std::string& systemPath);
 
 }  // namespace pairsweep::cli

@@ -11,9 +11,11 @@
 
 namespace pairsweep {
 
-int unlinkEntry(const Folder& folder, const std::string& systemName, const ListedFile& /*file*/)
+std::optional<std::string> unlinkEntry(const Folder& folder, const std::string& systemName, const ListedFile& /*file*/)
 {
-    return unlinkat(folder.fd(), systemName.c_str(), 0) == 0 ? 0 : errno;
+    if (unlinkat(folder.fd(), systemName.c_str(), 0) == 0)
+        return std::nullopt;
+    return std::strerror(errno);
 }
 
 void RemoveListedFiles(CleanWindow& window, const EntryRemoval& remove, const std::string& doneText)
@@ -49,8 +51,8 @@ void RemoveListedFiles(CleanWindow& window, const EntryRemoval& remove, const st
             window.deletionFailed(position, kFolderChanged);
             continue;
         }
-        if (const int error = remove(folder, name, file); error != 0) {
-            window.deletionFailed(position, std::strerror(error));
+        if (const std::optional<std::string> reason = remove(folder, name, file)) {
+            window.deletionFailed(position, *reason);
             continue;
         }
         window.removeFileAt(position);

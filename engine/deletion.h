@@ -5,6 +5,7 @@
 #include "windowops.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace pairsweep {
@@ -13,13 +14,14 @@ namespace pairsweep {
 inline constexpr const char* kFolderChanged = "folder changed since the scan";
 
 // Takes one listed entry out of its folder. The folder is open and is the one
-// the scan read; systemName is the entry's name in it. Answers 0 when the
-// entry is gone, else an errno value.
-using EntryRemoval = std::function<int(const Folder& folder, const std::string& systemName, const ListedFile& file)>;
+// the scan read; systemName is the entry's name in it. Answers nothing when
+// the entry is gone, else why it stays.
+using EntryRemoval = std::function<std::optional<std::string>(const Folder& folder, const std::string& systemName,
+                                                              const ListedFile& file)>;
 
 // unlinkat() of the name in the folder: a link goes itself, never its target,
 // and a folder is never removed.
-int unlinkEntry(const Folder& folder, const std::string& systemName, const ListedFile& file);
+std::optional<std::string> unlinkEntry(const Folder& folder, const std::string& systemName, const ListedFile& file);
 
 // Removes every listed file from the last entry to the first, but only from
 // the folder it was listed from: an entry whose folder was replaced since the
