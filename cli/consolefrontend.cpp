@@ -85,7 +85,7 @@ std::string fitted(std::string text, std::size_t width)
 
 std::size_t terminalWidth()
 {
-    winsize size {};
+    winsize size{};
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1)
         return size.ws_col - 1;
     return 79;

@@ -1,11 +1,11 @@
 // pairsweep-cli: the scan (and, on request, the deletion or the move to the
 // trash) without a window.
 #include "camerascan.h"
+#include "consolefrontend.h"
 #include "deletion.h"
 #include "options.h"
 #include "pathencoding.h"
 #include "scan.h"
-#include "consolefrontend.h"
 #include "trash.h"
 
 #include <cerrno>
@@ -20,8 +20,8 @@
 namespace {
 
 using pairsweep::cli::Action;
-using pairsweep::cli::Options;
 using pairsweep::cli::ConsoleFrontEnd;
+using pairsweep::cli::Options;
 
 bool confirmed(const Options& options)
 {

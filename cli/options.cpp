@@ -125,8 +125,8 @@ const char* actionName(Action action)
 const std::vector<std::string>& wellKnownRawExtensions()
 {
     static const std::vector<std::string> extensions{
-        "3FR", "ARW", "CR2", "CR3", "CRW", "DCR", "DNG", "ERF", "IIQ", "K25", "KDC", "MEF", "MOS", "MRW",
-        "NEF", "NRW", "ORF", "PEF", "RAF", "RAW", "RW2", "RWL", "SR2", "SRF", "SRW", "X3F",
+        "3FR", "ARW", "CR2", "CR3", "CRW", "DCR", "DNG", "ERF", "IIQ", "K25", "KDC", "MEF", "MOS",
+        "MRW", "NEF", "NRW", "ORF", "PEF", "RAF", "RAW", "RW2", "RWL", "SR2", "SRF", "SRW", "X3F",
     };
     return extensions;
 }
@@ -185,8 +185,7 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
     if (!extensions.empty()) {
         options.extensions.clear();
         for (const std::string& extension : extensions)
-            if (std::find(options.extensions.begin(), options.extensions.end(), extension)
-                == options.extensions.end())
+            if (std::find(options.extensions.begin(), options.extensions.end(), extension) == options.extensions.end())
                 options.extensions.push_back(extension);
     }
     options.folder = fromSystemPath(argv[optind]);

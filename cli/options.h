@@ -15,7 +15,7 @@ enum class Action {
 };
 
 struct Options {
-    std::string folder;                  // UTF-8, never empty
+    std::string folder;                          // UTF-8, never empty
     std::vector<std::string> extensions{"NEF"};  // UTF-8, as given
     bool ignoreCase = false;
     bool orphans = false;

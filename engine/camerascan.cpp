@@ -39,7 +39,9 @@ struct Item {
 class CameraScan {
 public:
     CameraScan(ScanWindow& window, std::int64_t& totalSize, const CameraRules& rules)
-        : window_(window), totalSize_(totalSize), rules_(rules)
+        : window_(window)
+        , totalSize_(totalSize)
+        , rules_(rules)
     {
     }
 
@@ -192,8 +194,7 @@ std::optional<std::string_view> rawStem(std::string_view name, const std::vector
     return std::nullopt;
 }
 
-void ScanCameraFolder(ScanWindow& window, std::int64_t& totalSize, const std::string& folder,
-                      const CameraRules& rules)
+void ScanCameraFolder(ScanWindow& window, std::int64_t& totalSize, const std::string& folder, const CameraRules& rules)
 {
     CameraScan(window, totalSize, rules).run(folder);
 }

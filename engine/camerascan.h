@@ -45,7 +45,6 @@ std::optional<std::string_view> rawStem(std::string_view name, const std::vector
 // listed file's size is added to totalSize. Folders are read once, entered
 // relative to their parent and never through a link; hidden folders are not
 // entered, and nothing whose path the system would refuse is listed.
-void ScanCameraFolder(ScanWindow& window, std::int64_t& totalSize, const std::string& folder,
-                      const CameraRules& rules);
+void ScanCameraFolder(ScanWindow& window, std::int64_t& totalSize, const std::string& folder, const CameraRules& rules);
 
 }  // namespace pairsweep

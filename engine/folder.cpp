@@ -60,7 +60,8 @@ Folder::Folder(Folder&& other) noexcept
     , stream_(std::exchange(other.stream_, nullptr))
     , identity_(other.identity_)
     , readToEnd_(other.readToEnd_)
-{}
+{
+}
 
 Folder& Folder::operator=(Folder&& other) noexcept
 {

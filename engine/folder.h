@@ -33,7 +33,10 @@ struct ListedFile {
 // Paths of this length or more in the system's encoding are refused by the
 // system, so nothing that long is listed or entered.
 inline constexpr std::size_t kPathLimit = PATH_MAX;
-inline bool fitsPathLimit(const std::string& systemPath) { return systemPath.size() < kPathLimit; }
+inline bool fitsPathLimit(const std::string& systemPath)
+{
+    return systemPath.size() < kPathLimit;
+}
 
 // One entry as the directory stream gives it.
 struct FolderEntry {

@@ -48,8 +48,7 @@ bool maskMatches(std::string_view mask, std::string_view name)
 std::string companionPath(std::string_view jpegPath, std::string_view extension)
 {
     constexpr std::string_view jpg = ".jpg";
-    std::string companion(jpegPath.ends_with(jpg) ? jpegPath.substr(0, jpegPath.size() - jpg.size())
-                                                  : jpegPath);
+    std::string companion(jpegPath.ends_with(jpg) ? jpegPath.substr(0, jpegPath.size() - jpg.size()) : jpegPath);
     companion += '.';
     companion += extension;
     return companion;
@@ -113,8 +112,7 @@ bool Enumeration::next()
             attributes |= Attribute::ReadOnly;
         if (name.size() >= 2 && name[0] == '.' && name[1] != '.')
             attributes |= Attribute::Hidden;
-        if (S_ISSOCK(status.st_mode) || S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode)
-            || S_ISFIFO(status.st_mode))
+        if (S_ISSOCK(status.st_mode) || S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))
             attributes |= Attribute::SystemFile;
         if (S_ISDIR(status.st_mode))
             attributes |= Attribute::Directory;

@@ -35,8 +35,7 @@ std::string systemEncodingName()
 
 bool isAscii(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 128; });
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
 }
 
 // iconv's own value for a descriptor that could not be opened.
@@ -46,8 +45,7 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performan
 class Converter {
 public:
     Converter(const std::string& to, const std::string& from)
-        : cd_(to.empty() || from.empty() ? kNoConverter
-                                         : iconv_open(to.c_str(), from.c_str()))
+        : cd_(to.empty() || from.empty() ? kNoConverter : iconv_open(to.c_str(), from.c_str()))
     {
     }
     ~Converter()

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <queue>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace pairsweep {
@@ -26,8 +26,8 @@ struct JpegCandidate {
 // What one reading of a folder tells the scan.
 struct FolderListing {
     std::shared_ptr<const Folder> folder;  // null when the folder could not be opened
-    std::vector<JpegCandidate> jpegs;       // in directory order
-    std::vector<std::string> subfolders;    // names to enter, in directory order
+    std::vector<JpegCandidate> jpegs;      // in directory order
+    std::vector<std::string> subfolders;   // names to enter, in directory order
     // Names of entries that are neither links nor of a type the listing
     // leaves open: for these, the listing alone shows that they exist. Kept
     // in one block with a sorted index, which costs a fraction of a set of
@@ -90,7 +90,7 @@ struct ReadAhead::Node {
 
     std::shared_ptr<const Folder> parent;  // released once the folder is open
     std::string systemName;
-    std::string systemPath;          // completed, ends in "/"
+    std::string systemPath;            // completed, ends in "/"
     std::vector<std::uint32_t> order;  // positions from the start folder down
     State state = State::Waiting;
     bool queued = false;

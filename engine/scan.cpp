@@ -18,7 +18,11 @@ std::string foundText(std::size_t count, std::int64_t totalSize)
 
 class Scan {
 public:
-    Scan(ScanWindow& window, std::int64_t& totalSize) : window_(window), totalSize_(totalSize) {}
+    Scan(ScanWindow& window, std::int64_t& totalSize)
+        : window_(window)
+        , totalSize_(totalSize)
+    {
+    }
 
     void run(const std::string& folder)
     {
@@ -40,8 +44,7 @@ private:
                 continue;
             const std::string name = fromSystemPath(candidate.systemName);
             const std::string companion = toSystemPath(companionPath(name, window_.companionExtension()));
-            if (!listing.listsPlainEntry(companion)
-                && faccessat(listing.folder->fd(), companion.c_str(), F_OK, 0) != 0)
+            if (!listing.listsPlainEntry(companion) && faccessat(listing.folder->fd(), companion.c_str(), F_OK, 0) != 0)
                 continue;
             window_.appendFile({path + name, listing.folder->identity()});
             totalSize_ = addSize(totalSize_, candidate.size);

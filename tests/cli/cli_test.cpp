@@ -16,9 +16,9 @@
 #include <regex>
 #include <sstream>
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <csignal>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -248,7 +248,9 @@ TEST(Cli, onATerminalStatusIsOneLineRewrittenInPlaceAndControlCharactersAreMaske
     tree.file("esc\x1b]0;owned\x07/a.NEF");
     const CliRun run = runOnTerminal({"-r", "-0", tree.root()}, "");
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\r" "1 JPEG file(s) found. Total file size: 1.50 KB\x1b[K\r\n"), std::string::npos)
+    EXPECT_NE(run.out.find("\r"
+                           "1 JPEG file(s) found. Total file size: 1.50 KB\x1b[K\r\n"),
+              std::string::npos)
         << run.out;
     // Neither the listed path nor a status text carries the raw escape
     // sequence to the terminal; a pipe still gets the exact bytes.
@@ -353,7 +355,9 @@ TEST(Cli, aFolderThatCannotBeReadIsScannedLikeAnyOther)
     EXPECT_EQ(named.err, "0 JPEG file(s) found. Total file size: 0 bytes\n");
 }
 
-const RunOptions kLatin1{{{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "de_DE.ISO-8859-1"},
+const RunOptions kLatin1{{{"LC_ALL", std::nullopt},
+                          {"LC_MESSAGES", std::nullopt},
+                          {"LANG", "de_DE.ISO-8859-1"},
                           {"LOCPATH", PAIRSWEEP_TEST_LOCALES}}};
 
 TEST(Cli, inALatin1LocaleListsTheFileSystemsOwnBytesAndStillReachesTheFile)
@@ -397,16 +401,17 @@ TEST(Cli, inALatin1LocaleFolderAndExtensionArgumentsNameTheFilesTheirBytesSpell)
     const CliRun extension = runCli({"-e", "R\xc4W", tree.path("A\xe9")}, kLatin1);
     EXPECT_EQ(extension.out, tree.path("A\xe9") + "/y.jpg\n");
     const CliRun twoExtensions = runCli({"-e", "R\xc4W", "-e", "NEF", tree.path("A\xe9")}, kLatin1);
-    EXPECT_EQ(sortedLines(twoExtensions.out), sortedLines(tree.path("A\xe9") + "/x.jpg\n" + tree.path("A\xe9") + "/y.jpg\n"));
+    EXPECT_EQ(sortedLines(twoExtensions.out),
+              sortedLines(tree.path("A\xe9") + "/x.jpg\n" + tree.path("A\xe9") + "/y.jpg\n"));
 }
 
 // What `pairsweep-cli -0 T | xargs -0 ls -d` prints, run by the shell in the locale.
 std::string listedThroughXargs(const TempTree& tree, const std::string& locale)
 {
     const TempTree outputs;
-    const std::string command = std::string("LANG=") + locale + " LC_ALL= LC_MESSAGES= LOCPATH=" PAIRSWEEP_TEST_LOCALES " '"
-                                + PAIRSWEEP_CLI + "' -0 -r '" + tree.root() + "' 2>/dev/null | xargs -0 ls -d >'"
-                                + outputs.path("out") + "'";
+    const std::string command =
+        std::string("LANG=") + locale + " LC_ALL= LC_MESSAGES= LOCPATH=" PAIRSWEEP_TEST_LOCALES " '" + PAIRSWEEP_CLI
+        + "' -0 -r '" + tree.root() + "' 2>/dev/null | xargs -0 ls -d >'" + outputs.path("out") + "'";
     if (std::system(command.c_str()) != 0)
         return "(failed)";
     return readAll(outputs.path("out"));
@@ -415,12 +420,13 @@ std::string listedThroughXargs(const TempTree& tree, const std::string& locale)
 TEST(Cli, listedPathsNameTheSameFilesForXargsInEveryLocale)
 {
     TempTree tree;
-    tree.file("caf\xe9.jpg");         // ISO-8859-1 bytes
+    tree.file("caf\xe9.jpg");  // ISO-8859-1 bytes
     tree.file("caf\xe9.NEF");
     tree.folder("\xc3\xa9t\xc3\xa9");  // UTF-8 bytes
     tree.file("\xc3\xa9t\xc3\xa9/\xc3\xa9.jpg");
     tree.file("\xc3\xa9t\xc3\xa9/\xc3\xa9.NEF");
-    const std::string expected = sortedLines(tree.path("caf\xe9.jpg") + "\n" + tree.path("\xc3\xa9t\xc3\xa9/\xc3\xa9.jpg") + "\n");
+    const std::string expected =
+        sortedLines(tree.path("caf\xe9.jpg") + "\n" + tree.path("\xc3\xa9t\xc3\xa9/\xc3\xa9.jpg") + "\n");
     for (const char* locale : {"de_DE.ISO-8859-1", "de_DE.UTF-8", "C.UTF-8", "C"})
         EXPECT_EQ(sortedLines(listedThroughXargs(tree, locale)), expected) << locale;
 }
@@ -436,8 +442,8 @@ TEST(CliDelete, yesDeletesExactlyTheListedJpegFiles)
     EXPECT_NE(run.err.find("3 JPEG file(s) deleted\n"), std::string::npos) << run.err;
     for (const char* gone : {"a.jpg", "b.jpg", "sub/d.jpg"})
         EXPECT_FALSE(tree.exists(gone)) << gone;
-    for (const char* kept : {"a.NEF", "b.NEF", "c.jpg", "c.CR2", "lone.jpg", "lone.NEF.bak", "sub/d.NEF",
-                             ".cache/e.jpg", ".cache/e.NEF"})
+    for (const char* kept :
+         {"a.NEF", "b.NEF", "c.jpg", "c.CR2", "lone.jpg", "lone.NEF.bak", "sub/d.NEF", ".cache/e.jpg", ".cache/e.NEF"})
         EXPECT_TRUE(tree.exists(kept)) << kept;
 }
 
@@ -508,12 +514,11 @@ TEST(Cli, onATerminalC1ControlsAreMaskedLikeC0ControlsAndDel)
         const char* shown;
     };
     const Case cases[] = {
-        {"c1\xc2\x9b", "c1?"},      // CSI as UTF-8
-        {"raw\x9b", "raw?"},        // CSI as a byte outside any UTF-8 sequence
-        {"nel\xc2\x85", "nel?"},    // NEL as UTF-8
-        {"del\x7f", "del?"},
-        {"e\xc3\xa9", "e\xc3\xa9"},  // é stays
-        {"latin\xe9", "latin\xe9"},  // a byte above the C1 range stays
+        {"c1\xc2\x9b", "c1?"},                                   // CSI as UTF-8
+        {"raw\x9b", "raw?"},                                     // CSI as a byte outside any UTF-8 sequence
+        {"nel\xc2\x85", "nel?"},                                 // NEL as UTF-8
+        {"del\x7f", "del?"},        {"e\xc3\xa9", "e\xc3\xa9"},  // é stays
+        {"latin\xe9", "latin\xe9"},                              // a byte above the C1 range stays
     };
     TempTree tree;
     for (const Case& c : cases) {
@@ -540,9 +545,9 @@ TEST(Cli, versionNamesTheProgramAndItsVersion)
 TEST(Cli, helpListsEveryWellKnownRawExtension)
 {
     const std::string help = runCli({"--help"}).out;
-    for (const char* extension : {"3FR", "ARW", "CR2", "CR3", "CRW", "DCR", "DNG", "ERF", "IIQ", "K25", "KDC", "MEF",
-                                  "MOS", "MRW", "NEF", "NRW", "ORF", "PEF", "RAF", "RAW", "RW2", "RWL", "SR2", "SRF",
-                                  "SRW", "X3F"})
+    for (const char* extension :
+         {"3FR", "ARW", "CR2", "CR3", "CRW", "DCR", "DNG", "ERF", "IIQ", "K25", "KDC", "MEF", "MOS",
+          "MRW", "NEF", "NRW", "ORF", "PEF", "RAF", "RAW", "RW2", "RWL", "SR2", "SRF", "SRW", "X3F"})
         EXPECT_NE(help.find(std::string(" ") + extension), std::string::npos) << extension;
 }
 
@@ -551,8 +556,8 @@ bool holdsWord(const std::string& text, const std::string& word)
 {
     for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
         const std::size_t end = at + word.size();
-        if (end == text.size() || (!std::isalnum(static_cast<unsigned char>(text[end])) && text[end] != '-'
-                                   && text[end] != '\\'))
+        if (end == text.size()
+            || (!std::isalnum(static_cast<unsigned char>(text[end])) && text[end] != '-' && text[end] != '\\'))
             return true;
     }
     return false;
@@ -588,18 +593,27 @@ struct CameraCard {
         for (const char* folder : {"DCIM", "DCIM/100NIKON", "DCIM/101CANON", "DCIM/RAWONLY", "DCIM/.thumbs"})
             tree.folder(folder);
         for (const char* file : {
-                 "top.jpg", "top.NEF",
-                 "DCIM/100NIKON/DSC_0001.JPG", "DCIM/100NIKON/DSC_0001.NEF",
+                 "top.jpg",
+                 "top.NEF",
+                 "DCIM/100NIKON/DSC_0001.JPG",
+                 "DCIM/100NIKON/DSC_0001.NEF",
                  "DCIM/100NIKON/DSC_0002.JPG",
                  "DCIM/100NIKON/DSC_0003.NEF",
-                 "DCIM/100NIKON/dsc_0004.jpg", "DCIM/100NIKON/dsc_0004.nef",
-                 "DCIM/100NIKON/DSC_0005.jpg", "DCIM/100NIKON/DSC_0005.Nef",
-                 "DCIM/101CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0001.CR3",
-                 "DCIM/101CANON/IMG_0002.jpg", "DCIM/101CANON/IMG_0002.CR2",
-                 "DCIM/101CANON/IMG_0003.jpeg", "DCIM/101CANON/IMG_0003.CR2",
+                 "DCIM/100NIKON/dsc_0004.jpg",
+                 "DCIM/100NIKON/dsc_0004.nef",
+                 "DCIM/100NIKON/DSC_0005.jpg",
+                 "DCIM/100NIKON/DSC_0005.Nef",
+                 "DCIM/101CANON/IMG_0001.JPG",
+                 "DCIM/101CANON/IMG_0001.CR3",
+                 "DCIM/101CANON/IMG_0002.jpg",
+                 "DCIM/101CANON/IMG_0002.CR2",
+                 "DCIM/101CANON/IMG_0003.jpeg",
+                 "DCIM/101CANON/IMG_0003.CR2",
                  "DCIM/101CANON/IMG_0004.CR3",
-                 "DCIM/RAWONLY/R_0001.NEF", "DCIM/RAWONLY/R_0002.RAF",
-                 "DCIM/.thumbs/T_0001.JPG", "DCIM/.thumbs/T_0001.NEF",
+                 "DCIM/RAWONLY/R_0001.NEF",
+                 "DCIM/RAWONLY/R_0002.RAF",
+                 "DCIM/.thumbs/T_0001.JPG",
+                 "DCIM/.thumbs/T_0001.NEF",
              })
             tree.file(file, 10);
         // Links to folders are never entered.
@@ -658,60 +672,64 @@ INSTANTIATE_TEST_SUITE_P(
         // Exactly as before: "*.jpg" in lower case, one extension looked up
         // through the file system.
         ListingCase{{"-r"}, {"top.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
-        ListingCase{{"-r", "-e", "CR2"}, {"DCIM/101CANON/IMG_0002.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
-        ListingCase{{"-r", "-e", "nef"}, {"DCIM/100NIKON/dsc_0004.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
+        ListingCase{
+            {"-r", "-e", "CR2"}, {"DCIM/101CANON/IMG_0002.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
+        ListingCase{
+            {"-r", "-e", "nef"}, {"DCIM/100NIKON/dsc_0004.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
         ListingCase{{"-r", "-e", "NEF", "-e", "NEF"}, {"top.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"}));
 
 INSTANTIATE_TEST_SUITE_P(
     IgnoreCase, CameraListing,
-    ::testing::Values(
-        ListingCase{{"-r", "-i"},
-                    {std::string(kNikon) + "DSC_0001.JPG", std::string(kNikon) + "dsc_0004.jpg",
-                     std::string(kNikon) + "DSC_0005.jpg", "top.jpg"},
-                    "4 JPEG file(s) found. Total file size: 40 bytes"},
-        ListingCase{{"--ignore-case", "-r", "-e", "cr2"},
-                    {"DCIM/101CANON/IMG_0002.jpg", "DCIM/101CANON/IMG_0003.jpeg"},
-                    "2 JPEG file(s) found. Total file size: 20 bytes"},
-        ListingCase{{"-i"}, {"top.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"}));
+    ::testing::Values(ListingCase{{"-r", "-i"},
+                                  {std::string(kNikon) + "DSC_0001.JPG", std::string(kNikon) + "dsc_0004.jpg",
+                                   std::string(kNikon) + "DSC_0005.jpg", "top.jpg"},
+                                  "4 JPEG file(s) found. Total file size: 40 bytes"},
+                      ListingCase{{"--ignore-case", "-r", "-e", "cr2"},
+                                  {"DCIM/101CANON/IMG_0002.jpg", "DCIM/101CANON/IMG_0003.jpeg"},
+                                  "2 JPEG file(s) found. Total file size: 20 bytes"},
+                      ListingCase{{"-i"}, {"top.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    SeveralExtensions, CameraListing,
-    ::testing::Values(
-        ListingCase{{"-r", "-e", "CR2", "-e", "CR3"}, {"DCIM/101CANON/IMG_0002.jpg"},
-                    "1 JPEG file(s) found. Total file size: 10 bytes"},
-        ListingCase{{"-r", "-e", "nef", "-e", "NEF"}, {std::string(kNikon) + "dsc_0004.jpg", "top.jpg"},
-                    "2 JPEG file(s) found. Total file size: 20 bytes"},
-        ListingCase{{"-r", "-i", "-e", "CR2", "--extension", "CR3"},
-                    {"DCIM/101CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0002.jpg", "DCIM/101CANON/IMG_0003.jpeg"},
-                    "3 JPEG file(s) found. Total file size: 30 bytes"}));
+INSTANTIATE_TEST_SUITE_P(SeveralExtensions, CameraListing,
+                         ::testing::Values(ListingCase{{"-r", "-e", "CR2", "-e", "CR3"},
+                                                       {"DCIM/101CANON/IMG_0002.jpg"},
+                                                       "1 JPEG file(s) found. Total file size: 10 bytes"},
+                                           ListingCase{{"-r", "-e", "nef", "-e", "NEF"},
+                                                       {std::string(kNikon) + "dsc_0004.jpg", "top.jpg"},
+                                                       "2 JPEG file(s) found. Total file size: 20 bytes"},
+                                           ListingCase{{"-r", "-i", "-e", "CR2", "--extension", "CR3"},
+                                                       {"DCIM/101CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0002.jpg",
+                                                        "DCIM/101CANON/IMG_0003.jpeg"},
+                                                       "3 JPEG file(s) found. Total file size: 30 bytes"}));
 
 INSTANTIATE_TEST_SUITE_P(
     AnyRaw, CameraListing,
-    ::testing::Values(
-        ListingCase{{"-r", "--any-raw"}, {"DCIM/101CANON/IMG_0002.jpg", "top.jpg"},
-                    "2 JPEG file(s) found. Total file size: 20 bytes"},
-        ListingCase{{"-r", "-i", "--any-raw"},
-                    {std::string(kNikon) + "DSC_0001.JPG", std::string(kNikon) + "dsc_0004.jpg",
-                     std::string(kNikon) + "DSC_0005.jpg", "DCIM/101CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0002.jpg",
-                     "DCIM/101CANON/IMG_0003.jpeg", "top.jpg"},
-                    "7 JPEG file(s) found. Total file size: 70 bytes"}));
+    ::testing::Values(ListingCase{{"-r", "--any-raw"},
+                                  {"DCIM/101CANON/IMG_0002.jpg", "top.jpg"},
+                                  "2 JPEG file(s) found. Total file size: 20 bytes"},
+                      ListingCase{{"-r", "-i", "--any-raw"},
+                                  {std::string(kNikon) + "DSC_0001.JPG", std::string(kNikon) + "dsc_0004.jpg",
+                                   std::string(kNikon) + "DSC_0005.jpg", "DCIM/101CANON/IMG_0001.JPG",
+                                   "DCIM/101CANON/IMG_0002.jpg", "DCIM/101CANON/IMG_0003.jpeg", "top.jpg"},
+                                  "7 JPEG file(s) found. Total file size: 70 bytes"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Orphans, CameraListing,
-    ::testing::Values(
-        // The RAW-only folder is never offered; a RAW file beside a JPEG of
-        // any spelling (IMG_0003.jpeg, DSC_0001.JPG) is no orphan.
-        ListingCase{{"-r", "-i", "--any-raw", "--orphans"},
-                    {std::string(kNikon) + "DSC_0003.NEF", "DCIM/101CANON/IMG_0004.CR3"},
-                    "2 RAW file(s) found. Total file size: 20 bytes"},
-        ListingCase{{"-r", "--any-raw", "--orphans"},
-                    {std::string(kNikon) + "DSC_0003.NEF", "DCIM/101CANON/IMG_0004.CR3"},
-                    "2 RAW file(s) found. Total file size: 20 bytes"},
-        ListingCase{{"-r", "--orphans"}, {std::string(kNikon) + "DSC_0003.NEF"},
-                    "1 RAW file(s) found. Total file size: 10 bytes"},
-        ListingCase{{"-r", "--orphans", "-e", "cr3", "-i"}, {"DCIM/101CANON/IMG_0004.CR3"},
-                    "1 RAW file(s) found. Total file size: 10 bytes"},
-        ListingCase{{"--orphans", "--any-raw"}, {}, "0 RAW file(s) found. Total file size: 0 bytes"}));
+INSTANTIATE_TEST_SUITE_P(Orphans, CameraListing,
+                         ::testing::Values(
+                             // The RAW-only folder is never offered; a RAW file beside a JPEG of
+                             // any spelling (IMG_0003.jpeg, DSC_0001.JPG) is no orphan.
+                             ListingCase{{"-r", "-i", "--any-raw", "--orphans"},
+                                         {std::string(kNikon) + "DSC_0003.NEF", "DCIM/101CANON/IMG_0004.CR3"},
+                                         "2 RAW file(s) found. Total file size: 20 bytes"},
+                             ListingCase{{"-r", "--any-raw", "--orphans"},
+                                         {std::string(kNikon) + "DSC_0003.NEF", "DCIM/101CANON/IMG_0004.CR3"},
+                                         "2 RAW file(s) found. Total file size: 20 bytes"},
+                             ListingCase{{"-r", "--orphans"},
+                                         {std::string(kNikon) + "DSC_0003.NEF"},
+                                         "1 RAW file(s) found. Total file size: 10 bytes"},
+                             ListingCase{{"-r", "--orphans", "-e", "cr3", "-i"},
+                                         {"DCIM/101CANON/IMG_0004.CR3"},
+                                         "1 RAW file(s) found. Total file size: 10 bytes"},
+                             ListingCase{
+                                 {"--orphans", "--any-raw"}, {}, "0 RAW file(s) found. Total file size: 0 bytes"}));
 
 TEST(CliOrphans, deletesOnlyTheOrphanedRawFilesAndNeverAJpegFile)
 {
@@ -775,9 +793,12 @@ TEST(CliTrash, movesExactlyTheListedFilesToATrashFromWhichTheyCanBeRestored)
     const TempTree home;
     const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", tree.path("data")}}};
     const std::vector<std::string> before = card.files();
-    const std::vector<std::string> moved = {"DCIM/100NIKON/DSC_0001.JPG", "DCIM/100NIKON/dsc_0004.jpg",
-                                            "DCIM/100NIKON/DSC_0005.jpg", "DCIM/101CANON/IMG_0001.JPG",
-                                            "DCIM/101CANON/IMG_0002.jpg", "DCIM/101CANON/IMG_0003.jpeg",
+    const std::vector<std::string> moved = {"DCIM/100NIKON/DSC_0001.JPG",
+                                            "DCIM/100NIKON/dsc_0004.jpg",
+                                            "DCIM/100NIKON/DSC_0005.jpg",
+                                            "DCIM/101CANON/IMG_0001.JPG",
+                                            "DCIM/101CANON/IMG_0002.jpg",
+                                            "DCIM/101CANON/IMG_0003.jpeg",
                                             "top.jpg"};
 
     const CliRun run = runCli({"-r", "-i", "--any-raw", "--trash", "--yes", tree.root()}, desktop);
@@ -839,8 +860,8 @@ TEST(CliTrash, aFileWithoutAUsableTrashStaysAndIsNamed)
     for (const char* name : {"/a.jpg", "/a.NEF"})
         std::ofstream(folder + name) << "x";
     const TempTree home;
-    const CliRun run = runCli({"--trash", "--yes", folder},
-                              {{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}});
+    const CliRun run =
+        runCli({"--trash", "--yes", folder}, {{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}});
     const bool stayed = access((folder + "/a.jpg").c_str(), F_OK) == 0;
     for (const char* name : {"/a.jpg", "/a.NEF"})
         std::remove((folder + name).c_str());
@@ -867,8 +888,7 @@ TEST_P(FolderSwappedAtTheQuestion, leavesBothFilesAndNamesTheReason)
     args.insert(args.end(), {"-r", tree.path("T")});
     const CliRun run = runOnTerminal(args, "y\n", desktop, "[y/n]", swap);
     EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_NE(run.out.find(tree.path("T/sub/x.jpg") + ": folder changed since the scan"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find(tree.path("T/sub/x.jpg") + ": folder changed since the scan"), std::string::npos) << run.out;
     EXPECT_TRUE(tree.exists("OTHER/x.jpg"));
     EXPECT_TRUE(tree.exists("T/sub.orig/x.jpg"));
     EXPECT_FALSE(home.exists("data/Trash/files/x.jpg"));

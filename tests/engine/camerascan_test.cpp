@@ -28,9 +28,15 @@ TEST(CameraNames, jpegStemFollowsTheCaseRule)
         std::optional<std::string_view> stem;
     };
     const Case cases[] = {
-        {"a.jpg", false, "a"},      {"a.JPG", false, std::nullopt}, {"a.jpeg", false, std::nullopt},
-        {"a.JPG", true, "a"},       {"a.Jpeg", true, "a"},          {"a.b.jpeg", true, "a.b"},
-        {".jpg", false, ""},        {"jpg", true, std::nullopt},    {"a.jpgx", true, std::nullopt},
+        {"a.jpg", false, "a"},
+        {"a.JPG", false, std::nullopt},
+        {"a.jpeg", false, std::nullopt},
+        {"a.JPG", true, "a"},
+        {"a.Jpeg", true, "a"},
+        {"a.b.jpeg", true, "a.b"},
+        {".jpg", false, ""},
+        {"jpg", true, std::nullopt},
+        {"a.jpgx", true, std::nullopt},
         {"a.JPEG.NEF", true, std::nullopt},
     };
     for (const Case& c : cases)
@@ -46,9 +52,9 @@ TEST(CameraNames, rawStemNeedsTheDotAndOneOfTheExtensions)
         std::optional<std::string_view> stem;
     };
     const Case cases[] = {
-        {"a.NEF", false, "a"},          {"a.nef", false, std::nullopt}, {"a.nef", true, "a"},
-        {"a.Cr3", true, "a"},           {"aNEF", true, std::nullopt},   {"NEF", false, std::nullopt},
-        {".NEF", false, ""},            {"a.CR2", true, std::nullopt},  {"a.b.NEF", false, "a.b"},
+        {"a.NEF", false, "a"}, {"a.nef", false, std::nullopt}, {"a.nef", true, "a"},
+        {"a.Cr3", true, "a"},  {"aNEF", true, std::nullopt},   {"NEF", false, std::nullopt},
+        {".NEF", false, ""},   {"a.CR2", true, std::nullopt},  {"a.b.NEF", false, "a.b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rawStem(c.name, extensions, c.ignoreCase), c.stem) << c.name << " ignoreCase=" << c.ignoreCase;
@@ -80,10 +86,10 @@ TEST(CameraScan, recordsEachFilesFolderAndEntersNoLinkNoHiddenFolderAndNothingBu
     tree.file("C.jpg", 4);
     tree.link(tree.path("C.NEF.target"), "C.NEF");  // dangling: no RAW file
     tree.file("D.jpg", 5);
-    tree.folder("D.NEF");                            // a folder is no RAW file
+    tree.folder("D.NEF");  // a folder is no RAW file
     tree.file("E.jpg", 6);
     tree.file("E.target", 1);
-    tree.link(tree.path("E.target"), "E.NEF");       // a link to a file is one
+    tree.link(tree.path("E.target"), "E.NEF");  // a link to a file is one
 
     RecordingWindow window;
     window.subfolders = true;
@@ -133,7 +139,8 @@ TEST(CameraScan, listsNothingWhosePathTheSystemWouldRefuse)
     // The long pair only fits relative to the open folder.
     const int fd = open(tree.path(folder).c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
-    for (const std::string& name : {std::string("s.JPG"), std::string("s.NEF"), std::string(120, 'l') + ".JPG", std::string(120, 'l') + ".NEF"})
+    for (const std::string& name :
+         {std::string("s.JPG"), std::string("s.NEF"), std::string(120, 'l') + ".JPG", std::string(120, 'l') + ".NEF"})
         close(openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0644));
     close(fd);
 

@@ -44,9 +44,8 @@ TEST(DeletionPass, deletesEveryListedFileFromLastToFirstAndEmptiesTheList)
     EXPECT_EQ(pairs.window.lastStatus(), "3 JPEG file(s) deleted");
     EXPECT_FALSE(pairs.tree.exists("a.jpg") || pairs.tree.exists("b.jpg") || pairs.tree.exists("c.jpg"));
     EXPECT_TRUE(pairs.companionsKept());
-    EXPECT_EQ(pairs.window.calls,
-              (std::vector<std::string>{"count", "at:2", "remove:2", "at:1", "remove:1", "at:0", "remove:0",
-                                        "status:3 JPEG file(s) deleted"}));
+    EXPECT_EQ(pairs.window.calls, (std::vector<std::string>{"count", "at:2", "remove:2", "at:1", "remove:1", "at:0",
+                                                            "remove:0", "status:3 JPEG file(s) deleted"}));
 }
 
 TEST(DeletionPass, emptyListDeletesNothingAndSaysSo)
@@ -147,7 +146,6 @@ TEST(DeletionPass, reachesNamesThatAreNotUtf8ByTheirExactBytes)
     EXPECT_TRUE(tree.exists("bad\xef\xbf\xbd\xef\xbf\xbd name.jpg"));
 }
 
-
 // What another process may do to a listed file's folder between the scan and
 // the confirmation. None of it may aim the pass at a file it never listed.
 struct FolderSwap {
@@ -183,8 +181,7 @@ TEST_P(DeletionAfterTheTreeChanged, removesNothingButTheEntriesItListed)
 INSTANTIATE_TEST_SUITE_P(
     Swaps, DeletionAfterTheTreeChanged,
     ::testing::Values(
-        FolderSwap{"folderReplacedByLink",
-                   [](const testing::SwappedFolder& swapped) { swapped.replaceSubByLink(); }},
+        FolderSwap{"folderReplacedByLink", [](const testing::SwappedFolder& swapped) { swapped.replaceSubByLink(); }},
         FolderSwap{"folderReplacedByAnotherFolder",
                    [](const testing::SwappedFolder& swapped) {
                        const TempTree& tree = swapped.tree;

@@ -172,7 +172,7 @@ TEST_F(EnumerationTest, filterWithoutTheDirectoryBitDropsFolders)
     const auto entries = enumerate(tree.root() + "/*", 0);
     EXPECT_FALSE(entries.count("holiday.jpg"));
     EXPECT_FALSE(entries.count("."));
-    EXPECT_FALSE(entries.count(".jpg"));  // hidden
+    EXPECT_FALSE(entries.count(".jpg"));      // hidden
     EXPECT_FALSE(entries.count("pipe.jpg"));  // system
     EXPECT_TRUE(entries.count("IMG_0001.JPG"));
     EXPECT_TRUE(entries.count("readonly.jpg"));

@@ -111,11 +111,10 @@ TEST(Scan, callsTheWindowInTheDocumentedOrder)
 
     std::vector<std::string> expected = {"status:Scanning " + top};
     expected.insert(expected.end(), candidates.begin(), candidates.end());
-    expected.insert(expected.end(),
-                    {"count", "status:1 JPEG file(s) found. Total file size: 5 bytes", "subfolders",
-                     "status:Scanning " + top + "sub ... ", "events", "status:Scanning " + top + "sub/",
-                     "extension", "append:" + top + "sub/b.jpg", "count",
-                     "status:2 JPEG file(s) found. Total file size: 12 bytes", "subfolders"});
+    expected.insert(expected.end(), {"count", "status:1 JPEG file(s) found. Total file size: 5 bytes", "subfolders",
+                                     "status:Scanning " + top + "sub ... ", "events", "status:Scanning " + top + "sub/",
+                                     "extension", "append:" + top + "sub/b.jpg", "count",
+                                     "status:2 JPEG file(s) found. Total file size: 12 bytes", "subfolders"});
     EXPECT_EQ(result.window.calls, expected);
 }
 
@@ -220,9 +219,8 @@ TEST(Scan, completesTheFolderPathAndReportsMissingFolders)
     missing.window.files = {"/earlier/entry.jpg"};
     missing.totalSize = 2048;
     scan(missing, tree.path("absent"));
-    EXPECT_EQ(missing.window.statusTexts,
-              (std::vector<std::string>{"Scanning " + tree.path("absent/"),
-                                        "1 JPEG file(s) found. Total file size: 2.00 KB"}));
+    EXPECT_EQ(missing.window.statusTexts, (std::vector<std::string>{"Scanning " + tree.path("absent/"),
+                                                                    "1 JPEG file(s) found. Total file size: 2.00 KB"}));
 
     ScanResult root;
     scan(root, "");
@@ -417,7 +415,6 @@ TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
     EXPECT_EQ(fromListing, fromEnumeration);
     EXPECT_TRUE(readFolder(Folder::open(tree.path("absent/"))).subfolders.empty());
 }
-
 
 TEST(Scan, neverEntersASubfolderSwappedForALinkWhileTheScanRuns)
 {

@@ -33,12 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, SizeText,
     ::testing::Values(
         SizeCase{0, "0 bytes"}, SizeCase{1, "1 bytes"}, SizeCase{1023, "1023 bytes"}, SizeCase{-5, "-5 bytes"},
-        SizeCase{1024, "1.00 KB"}, SizeCase{1029, "1.00 KB"}, SizeCase{1030, "1.01 KB"},
-        SizeCase{1152, "1.13 KB"}, SizeCase{1151, "1.12 KB"}, SizeCase{1408, "1.38 KB"},
-        SizeCase{1536, "1.50 KB"}, SizeCase{1664, "1.63 KB"}, SizeCase{1048570, "1023.99 KB"},
-        SizeCase{1048571, "1024.00 KB"}, SizeCase{1048575, "1024.00 KB"}, SizeCase{1048576, "1.00 MB"},
-        SizeCase{3000000, "2.86 MB"}, SizeCase{123456789, "117.74 MB"}, SizeCase{1073741823, "1024.00 MB"},
-        SizeCase{1073741824, "1.00 GB"}, SizeCase{4700000000, "4.38 GB"},
+        SizeCase{1024, "1.00 KB"}, SizeCase{1029, "1.00 KB"}, SizeCase{1030, "1.01 KB"}, SizeCase{1152, "1.13 KB"},
+        SizeCase{1151, "1.12 KB"}, SizeCase{1408, "1.38 KB"}, SizeCase{1536, "1.50 KB"}, SizeCase{1664, "1.63 KB"},
+        SizeCase{1048570, "1023.99 KB"}, SizeCase{1048571, "1024.00 KB"}, SizeCase{1048575, "1024.00 KB"},
+        SizeCase{1048576, "1.00 MB"}, SizeCase{3000000, "2.86 MB"}, SizeCase{123456789, "117.74 MB"},
+        SizeCase{1073741823, "1024.00 MB"}, SizeCase{1073741824, "1.00 GB"}, SizeCase{4700000000, "4.38 GB"},
         SizeCase{1099511627775, "1024.00 GB"}, SizeCase{1099511627776, "1.00 TB"},
         // Exact halves far above double's exact range of q * 100.
         SizeCase{TB + TB / 8, "1.13 TB"}, SizeCase{TB + TB / 8 - 1, "1.12 TB"},

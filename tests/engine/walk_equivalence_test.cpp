@@ -42,8 +42,8 @@ void referenceScan(RecordingWindow& window, std::int64_t& totalSize, const std::
             }
         }
     }
-    window.setStatusText(std::to_string(window.fileCount()) + " JPEG file(s) found. Total file size: "
-                         + FormatSize(totalSize));
+    window.setStatusText(std::to_string(window.fileCount())
+                         + " JPEG file(s) found. Total file size: " + FormatSize(totalSize));
     if (!window.includeSubfolders())
         return;
     std::vector<std::string> subfolders;
@@ -66,7 +66,11 @@ void referenceScan(RecordingWindow& window, std::int64_t& totalSize, const std::
 // A small deterministic generator, so that a failing tree can be rebuilt.
 class TreeMaker {
 public:
-    TreeMaker(const TempTree& tree, std::uint64_t seed) : tree_(tree), state_(seed) {}
+    TreeMaker(const TempTree& tree, std::uint64_t seed)
+        : tree_(tree)
+        , state_(seed)
+    {
+    }
 
     void fill(const std::string& folder, int depth)
     {
@@ -75,7 +79,9 @@ public:
         for (int i = 0; i < entries; ++i) {
             const std::string stem = at + "IMG_" + std::to_string(serial_++);
             switch (next(14)) {
-            case 0: case 1: case 2:  // a plain pair
+            case 0:
+            case 1:
+            case 2:  // a plain pair
                 tree_.file(stem + ".jpg", static_cast<std::int64_t>(next(5000)));
                 tree_.file(stem + ".NEF");
                 break;
