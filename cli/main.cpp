@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <ranges>
 #include <string>
 #include <variant>
 
@@ -72,9 +73,10 @@ int actOnListed(ConsoleFrontEnd& console)
     else
         pairsweep::RemoveListedFiles(console, pairsweep::unlinkEntry, " " + kind + " file(s) deleted");
     console.status().finish();
-    for (auto failure = console.failures().rbegin(); failure != console.failures().rend(); ++failure)
+    // In list order: the pass met them last first.
+    for (const std::string& failure : std::ranges::reverse_view(console.failures()))
         std::fprintf(stderr, "pairsweep-cli: %s: %s\n", trash ? "not moved to the trash" : "not deleted",
-                     pairsweep::cli::shownOn(STDERR_FILENO, *failure).c_str());
+                     pairsweep::cli::shownOn(STDERR_FILENO, failure).c_str());
     return console.fileCount() == 0 ? 0 : 1;
 }
 
