@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <ranges>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <unistd.h>
 
@@ -74,9 +74,10 @@ int actOnListed(ConsoleFrontEnd& console)
         pairsweep::RemoveListedFiles(console, pairsweep::unlinkEntry, " " + kind + " file(s) deleted");
     console.status().finish();
     // In list order: the pass met them last first.
-    for (const std::string& failure : std::ranges::reverse_view(console.failures()))
+    const std::vector<std::string>& failures = console.failures();
+    for (std::size_t i = failures.size(); i-- > 0;)
         std::fprintf(stderr, "pairsweep-cli: %s: %s\n", trash ? "not moved to the trash" : "not deleted",
-                     pairsweep::cli::shownOn(STDERR_FILENO, failure).c_str());
+                     pairsweep::cli::shownOn(STDERR_FILENO, failures[i]).c_str());
     return console.fileCount() == 0 ? 0 : 1;
 }
 
