@@ -5,7 +5,7 @@
 #include "options.h"
 #include "pathencoding.h"
 #include "scan.h"
-#include "terminalwindow.h"
+#include "consolefrontend.h"
 #include "trash.h"
 
 #include <cerrno>
@@ -22,7 +22,7 @@ namespace {
 
 using pairsweep::cli::Action;
 using pairsweep::cli::Options;
-using pairsweep::cli::TerminalWindow;
+using pairsweep::cli::ConsoleFrontEnd;
 
 bool confirmed(const Options& options)
 {
@@ -45,10 +45,10 @@ bool confirmed(const Options& options)
 
 // The removal for --trash. The pass has just checked the folder it opened;
 // GIO works on the path, so the path must still lead to that very folder.
-pairsweep::EntryRemoval trashRemoval(TerminalWindow& window)
+pairsweep::EntryRemoval trashRemoval(ConsoleFrontEnd& console)
 {
-    return [&window](const pairsweep::Folder& folder, const std::string& systemName,
-                     const pairsweep::ListedFile& file) {
+    return [&console](const pairsweep::Folder& folder, const std::string& systemName,
+                      const pairsweep::ListedFile& file) {
         const std::string systemPath = pairsweep::toSystemPath(file.path);
         const std::string folderPath = systemPath.substr(0, systemPath.size() - systemName.size());
         struct stat status {};
@@ -56,22 +56,22 @@ pairsweep::EntryRemoval trashRemoval(TerminalWindow& window)
             || pairsweep::FolderIdentity{static_cast<std::uint64_t>(status.st_dev),
                                          static_cast<std::uint64_t>(status.st_ino)}
                    != folder.identity()) {
-            window.explainNextFailure(pairsweep::kFolderChanged);
+            console.explainNextFailure(pairsweep::kFolderChanged);
             return ESTALE;
         }
         std::string reason;
         const int error = pairsweep::cli::moveToTrash(systemPath, reason);
         if (error != 0)
-            window.explainNextFailure(reason);
+            console.explainNextFailure(reason);
         return error;
     };
 }
 
-int actOnListed(TerminalWindow& window)
+int actOnListed(ConsoleFrontEnd& console)
 {
-    const Options& options = window.options();
+    const Options& options = console.options();
     const bool trash = options.action == Action::Trash;
-    if (window.fileCount() == 0) {
+    if (console.fileCount() == 0) {
         std::fputs(trash ? "Nothing to move to the trash.\n" : "Nothing to delete.\n", stderr);
         return 0;
     }
@@ -81,14 +81,14 @@ int actOnListed(TerminalWindow& window)
     }
     const std::string kind = options.listedKind();
     if (trash)
-        pairsweep::RemoveListedFiles(window, trashRemoval(window), " " + kind + " file(s) moved to the trash");
+        pairsweep::RemoveListedFiles(console, trashRemoval(console), " " + kind + " file(s) moved to the trash");
     else
-        pairsweep::RemoveListedFiles(window, pairsweep::unlinkEntry, " " + kind + " file(s) deleted");
-    window.status().finish();
-    for (auto failure = window.failures().rbegin(); failure != window.failures().rend(); ++failure)
+        pairsweep::RemoveListedFiles(console, pairsweep::unlinkEntry, " " + kind + " file(s) deleted");
+    console.status().finish();
+    for (auto failure = console.failures().rbegin(); failure != console.failures().rend(); ++failure)
         std::fprintf(stderr, "pairsweep-cli: %s: %s\n", trash ? "not moved to the trash" : "not deleted",
                      pairsweep::cli::shownOn(STDERR_FILENO, *failure).c_str());
-    return window.fileCount() == 0 ? 0 : 1;
+    return console.fileCount() == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -103,17 +103,17 @@ int main(int argc, char* argv[])
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
-    TerminalWindow window(options);
+    ConsoleFrontEnd console(options);
     std::int64_t totalSize = 0;
     if (options.matchesFromListing())
-        pairsweep::ScanCameraFolder(window, totalSize, options.folder,
+        pairsweep::ScanCameraFolder(console, totalSize, options.folder,
                                     {options.extensions, options.ignoreCase, options.orphans});
     else
-        pairsweep::ScanFolder(window, totalSize, options.folder);
-    window.status().finish();
+        pairsweep::ScanFolder(console, totalSize, options.folder);
+    console.status().finish();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "pairsweep-cli: could not write the list: %s\n", std::strerror(errno));
         return 1;
     }
-    return options.action == Action::List ? 0 : actOnListed(window);
+    return options.action == Action::List ? 0 : actOnListed(console);
 }

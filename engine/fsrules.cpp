@@ -74,7 +74,7 @@ std::string folderPart(std::string_view path)
 
 int effectiveFilter(std::int32_t filter)
 {
-    return (filter | faReadOnly | faArchive) & 0xFF;
+    return (filter | Attribute::ReadOnly | Attribute::Archive) & 0xFF;
 }
 
 bool Enumeration::start(std::string_view searchPath, std::int32_t filter)
@@ -97,7 +97,7 @@ bool Enumeration::start(std::string_view searchPath, std::int32_t filter)
 
 bool Enumeration::next()
 {
-    const bool followLinks = (filter_ & faSymLink) == 0;
+    const bool followLinks = (filter_ & Attribute::SymbolicLink) == 0;
     FolderEntry item{};
     while (open_.nextEntry(item)) {
         std::string name = fromSystemPath(item.name);
@@ -108,21 +108,21 @@ bool Enumeration::next()
         if (fstatat(open_.fd(), item.name, &status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
             continue;
 
-        int attributes = faArchive;
+        int attributes = Attribute::Archive;
         if ((status.st_mode & S_IWUSR) == 0)
-            attributes |= faReadOnly;
+            attributes |= Attribute::ReadOnly;
         if (name.size() >= 2 && name[0] == '.' && name[1] != '.')
-            attributes |= faHidden;
+            attributes |= Attribute::Hidden;
         if (S_ISSOCK(status.st_mode) || S_ISBLK(status.st_mode) || S_ISCHR(status.st_mode)
             || S_ISFIFO(status.st_mode))
-            attributes |= faSysFile;
+            attributes |= Attribute::SystemFile;
         if (S_ISDIR(status.st_mode))
-            attributes |= faDirectory;
+            attributes |= Attribute::Directory;
         if (S_ISLNK(status.st_mode)) {
-            attributes |= faSymLink;
+            attributes |= Attribute::SymbolicLink;
             struct stat target {};
             if (fstatat(open_.fd(), item.name, &target, 0) == 0 && S_ISDIR(target.st_mode))
-                attributes |= faDirectory;
+                attributes |= Attribute::Directory;
         }
         if ((attributes & ~filter_) != 0)
             continue;

@@ -11,15 +11,15 @@
 
 namespace pairsweep {
 
-// Attribute bits of an enumerated entry.
+// Attribute bits of an enumerated entry; the values are those of the filter.
 enum Attribute : int {
-    faReadOnly = 1,
-    faHidden = 2,
-    faSysFile = 4,
-    faVolumeId = 8,  // never set
-    faDirectory = 16,
-    faArchive = 32,  // always set
-    faSymLink = 64,
+    ReadOnly = 1,
+    Hidden = 2,
+    SystemFile = 4,
+    VolumeLabel = 8,  // never set
+    Directory = 16,
+    Archive = 32,  // always set
+    SymbolicLink = 64,
 };
 
 // The filter values of the scan's two enumerations.

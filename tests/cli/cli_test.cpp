@@ -1,7 +1,8 @@
 // End-to-end runs of pairsweep-cli on small trees.
-#include "recordingwindow.h"
-#include "scan.h"
+#include "swappedfolder.h"
 #include "temptree.h"
+#include "twopairs.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <csignal>
-#include <grp.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -66,8 +66,7 @@ std::vector<std::string> environmentWith(const RunOptions& options)
 
 [[noreturn]] void execCli(const std::vector<std::string>& args, const RunOptions& options)
 {
-    if (options.asNobody && geteuid() == 0
-        && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+    if (options.asNobody && !testing::dropToNobody())
         _exit(126);
     std::vector<std::string> variables = environmentWith(options);
     std::vector<char*> argv{const_cast<char*>(PAIRSWEEP_CLI)};
@@ -149,15 +148,18 @@ CliRun runOnTerminal(const std::vector<std::string>& args, const std::string& in
     return run;
 }
 
-// What the engine lists for the tree, in its order.
-std::vector<std::string> engineList(const std::string& folder, bool subfolders, const std::string& extension)
+// Those of the names that are in the folder (relative to the tree, "" for its
+// root), as paths, in the order the folder's enumeration gives them: the
+// order in which a listing keeps the files of one folder.
+std::vector<std::string> inFolderOrder(const TempTree& tree, const std::string& folder,
+                                       const std::vector<std::string>& names)
 {
-    testing::RecordingWindow window;
-    window.subfolders = subfolders;
-    window.extension = extension;
-    std::int64_t total = 0;
-    ScanFolder(window, total, folder);
-    return window.files;
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    std::vector<std::string> paths;
+    for (const std::string& name : testing::directoryOrder(tree.path(folder)))
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            paths.push_back(tree.path(prefix + name));
+    return paths;
 }
 
 std::string joined(const std::vector<std::string>& lines, char end)
@@ -179,15 +181,11 @@ std::string sortedLines(const std::string& text)
     return joined(lines, '\n');
 }
 
-struct PhotoTree {
+// The two pairs, beside a JPEG whose companion's name only starts like one,
+// a pair in a subfolder and one in a hidden subfolder.
+struct PhotoTree : testing::TwoPairs {
     PhotoTree()
     {
-        tree.file("a.jpg", 1000000);
-        tree.file("a.NEF");
-        tree.file("b.jpg", 2000000);
-        tree.file("b.NEF");
-        tree.file("c.jpg", 7);
-        tree.file("c.CR2");
         tree.file("lone.jpg");
         tree.file("lone.NEF.bak");
         tree.folder("sub");
@@ -197,21 +195,31 @@ struct PhotoTree {
         tree.file(".cache/e.jpg");
         tree.file(".cache/e.NEF");
     }
-    TempTree tree;
 };
 
-TEST(Cli, listsTheEnginesPathsInOrderAndTheLastStatusText)
+// With subfolders, a folder's own files come before those of its
+// subfolders; within a folder, the listing keeps the enumeration's order.
+std::vector<std::string> photoTreeListing(const TempTree& tree, bool subfolders)
+{
+    std::vector<std::string> listed = inFolderOrder(tree, "", {"a.jpg", "b.jpg"});
+    if (subfolders)
+        listed.push_back(tree.path("sub/d.jpg"));
+    return listed;
+}
+
+TEST(Cli, listsThePairedJpegFilesInOrderAndTheLastStatusText)
 {
     PhotoTree photos;
     const std::string root = photos.tree.root();
 
     const CliRun flat = runCli({root});
     EXPECT_EQ(flat.status, 0);
-    EXPECT_EQ(flat.out, joined(engineList(root, false, "NEF"), '\n'));
+    ASSERT_EQ(photoTreeListing(photos.tree, false).size(), 2u);
+    EXPECT_EQ(flat.out, joined(photoTreeListing(photos.tree, false), '\n'));
     EXPECT_EQ(flat.err, "2 JPEG file(s) found. Total file size: 2.86 MB\n");
 
     const CliRun deep = runCli({"-r", root});
-    EXPECT_EQ(deep.out, joined(engineList(root, true, "NEF"), '\n'));
+    EXPECT_EQ(deep.out, joined(photoTreeListing(photos.tree, true), '\n'));
     EXPECT_EQ(deep.err, "3 JPEG file(s) found. Total file size: 2.86 MB\n");
 
     const CliRun cr2 = runCli({"--subfolders", "--extension", "CR2", root + "/"});
@@ -312,13 +320,37 @@ TEST(Cli, usageErrorsExitWithTwoAndSayWhat)
     EXPECT_EQ(help.out.rfind("Usage: pairsweep-cli", 0), 0u);
 }
 
-TEST(Cli, aFolderThatCannotBeReadIsScannedLikeAnyOther)
+TEST(Cli, aMissingFolderIsScannedLikeAnEmptyOne)
 {
     TempTree tree;
     const CliRun run = runCli({"-r", tree.path("absent")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "0 JPEG file(s) found. Total file size: 0 bytes\n");
+}
+
+TEST(Cli, aFolderThatCannotBeReadIsScannedLikeAnyOther)
+{
+    TempTree tree;
+    tree.folder("locked");
+    tree.file("locked/a.jpg", 5);
+    tree.file("locked/a.NEF");
+    tree.folder("open");
+    tree.file("open/b.jpg", 3);
+    tree.file("open/b.NEF");
+    tree.chmod("locked", 0);
+    const RunOptions unprivileged{{}, true};
+
+    // Neither an error nor a different status: the folder just yields nothing.
+    const CliRun below = runCli({"-r", tree.root()}, unprivileged);
+    EXPECT_EQ(below.status, 0) << below.err;
+    EXPECT_EQ(below.out, tree.path("open/b.jpg") + "\n");
+    EXPECT_EQ(below.err, "1 JPEG file(s) found. Total file size: 3 bytes\n");
+
+    const CliRun named = runCli({"-r", tree.path("locked")}, unprivileged);
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "");
+    EXPECT_EQ(named.err, "0 JPEG file(s) found. Total file size: 0 bytes\n");
 }
 
 const RunOptions kLatin1{{{"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", "de_DE.ISO-8859-1"},
@@ -397,7 +429,7 @@ TEST(CliDelete, yesDeletesExactlyTheListedJpegFiles)
 {
     PhotoTree photos;
     const TempTree& tree = photos.tree;
-    const std::string listed = joined(engineList(tree.root(), true, "NEF"), '\n');
+    const std::string listed = joined(photoTreeListing(tree, true), '\n');
     const CliRun run = runCli({"--delete", "--yes", "-r", tree.root()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, listed);
@@ -826,20 +858,11 @@ class FolderSwappedAtTheQuestion : public ::testing::TestWithParam<std::vector<s
 
 TEST_P(FolderSwappedAtTheQuestion, leavesBothFilesAndNamesTheReason)
 {
-    TempTree tree;
-    tree.folder("T");
-    tree.folder("T/sub");
-    tree.file("T/sub/x.jpg");
-    tree.file("T/sub/x.NEF");
-    tree.folder("OTHER");
-    tree.file("OTHER/x.jpg");
-    tree.file("OTHER/x.NEF");
+    const testing::SwappedFolder swapped;
+    const TempTree& tree = swapped.tree;
     const TempTree home;
     const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}};
-    const auto swap = [&] {
-        std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str());
-        tree.link("../OTHER", "T/sub");
-    };
+    const auto swap = [&] { swapped.replaceSubByLink(); };
     std::vector<std::string> args = GetParam();
     args.insert(args.end(), {"-r", tree.path("T")});
     const CliRun run = runOnTerminal(args, "y\n", desktop, "[y/n]", swap);

@@ -3,7 +3,9 @@
 
 #include "recordingwindow.h"
 #include "scan.h"
+#include "swappedfolder.h"
 #include "temptree.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -150,23 +152,17 @@ TEST(DeletionPass, reachesNamesThatAreNotUtf8ByTheirExactBytes)
 // the confirmation. None of it may aim the pass at a file it never listed.
 struct FolderSwap {
     const char* name;
-    std::function<void(const TempTree&)> swap;
+    std::function<void(const testing::SwappedFolder&)> swap;
 };
 
 class DeletionAfterTheTreeChanged : public ::testing::TestWithParam<FolderSwap> {};
 
 TEST_P(DeletionAfterTheTreeChanged, removesNothingButTheEntriesItListed)
 {
-    TempTree tree;
-    tree.folder("T");
-    tree.folder("T/sub");
-    tree.file("T/sub/x.jpg", 6);
-    tree.file("T/sub/x.NEF");
+    const testing::SwappedFolder swapped;
+    const TempTree& tree = swapped.tree;
     tree.file("T/y.jpg", 7);
     tree.file("T/y.NEF");
-    tree.folder("OTHER");
-    tree.file("OTHER/x.jpg", 5);
-    tree.file("OTHER/x.NEF");
 
     RecordingWindow window;
     window.subfolders = true;
@@ -174,7 +170,7 @@ TEST_P(DeletionAfterTheTreeChanged, removesNothingButTheEntriesItListed)
     ScanFolder(window, totalSize, tree.path("T"));
     ASSERT_EQ(window.files.size(), 2u);
 
-    GetParam().swap(tree);
+    GetParam().swap(swapped);
     DeleteListedFiles(window);
 
     EXPECT_TRUE(tree.exists("OTHER/x.jpg"));
@@ -188,18 +184,17 @@ INSTANTIATE_TEST_SUITE_P(
     Swaps, DeletionAfterTheTreeChanged,
     ::testing::Values(
         FolderSwap{"folderReplacedByLink",
-                   [](const TempTree& tree) {
-                       ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
-                       tree.link("../OTHER", "T/sub");
-                   }},
+                   [](const testing::SwappedFolder& swapped) { swapped.replaceSubByLink(); }},
         FolderSwap{"folderReplacedByAnotherFolder",
-                   [](const TempTree& tree) {
+                   [](const testing::SwappedFolder& swapped) {
+                       const TempTree& tree = swapped.tree;
                        ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
                        ASSERT_EQ(std::rename(tree.path("OTHER").c_str(), tree.path("T/sub").c_str()), 0);
                        tree.link("T/sub", "OTHER");
                    }},
         FolderSwap{"parentReplacedByLinkToACopy",
-                   [](const TempTree& tree) {
+                   [](const testing::SwappedFolder& swapped) {
+                       const TempTree& tree = swapped.tree;
                        ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
                        tree.folder("COPY");
                        tree.link("../OTHER", "COPY/sub");

@@ -3,6 +3,7 @@
 #include "fsrules.h"
 #include "pathencoding.h"
 #include "temptree.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -132,12 +133,12 @@ TEST_F(EnumerationTest, jpegEnumerationYieldsLowerCaseJpgNonFoldersFollowingLink
     const auto entries = enumerate(tree.root() + "/*.jpg", kJpegFilter);
 
     std::map<std::string, std::pair<std::int64_t, int>> expected = {
-        {"IMG_0001.jpg", {10, faArchive}},
-        {".jpg", {13, faArchive | faHidden}},
-        {"._IMG_0001.jpg", {14, faArchive | faHidden}},
-        {"readonly.jpg", {15, faArchive | faReadOnly}},
-        {"big.jpg", {5LL << 30, faArchive}},  // the target's full 64-bit size
-        {"pipe.jpg", {0, faArchive | faSysFile}},
+        {"IMG_0001.jpg", {10, Attribute::Archive}},
+        {".jpg", {13, Attribute::Archive | Attribute::Hidden}},
+        {"._IMG_0001.jpg", {14, Attribute::Archive | Attribute::Hidden}},
+        {"readonly.jpg", {15, Attribute::Archive | Attribute::ReadOnly}},
+        {"big.jpg", {5LL << 30, Attribute::Archive}},  // the target's full 64-bit size
+        {"pipe.jpg", {0, Attribute::Archive | Attribute::SystemFile}},
     };
     ASSERT_EQ(entries.size(), expected.size());
     for (const auto& [name, sizeAndAttributes] : expected) {
@@ -152,16 +153,17 @@ TEST_F(EnumerationTest, subfolderEnumerationYieldsEveryEntryWithLinkAndDirectory
     const auto entries = enumerate(tree.root() + "/*", kSubfolderFilter);
 
     EXPECT_EQ(entries.size(), 2u + testing::directoryOrder(tree.root()).size());
-    EXPECT_EQ(entries.at(".").attributes & faDirectory, faDirectory);
-    EXPECT_EQ(entries.at("..").attributes & faDirectory, faDirectory);
-    EXPECT_EQ(entries.at("..").attributes & faHidden, 0);
-    EXPECT_EQ(entries.at("holiday.jpg").attributes, faArchive | faDirectory);
-    EXPECT_EQ(entries.at(".hidden").attributes, faArchive | faDirectory | faHidden);
-    EXPECT_EQ(entries.at("folderlink.jpg").attributes, faArchive | faSymLink | faDirectory);
-    EXPECT_EQ(entries.at("dangling.jpg").attributes, faArchive | faSymLink);
-    EXPECT_EQ(entries.at("big.jpg").attributes, faArchive | faSymLink);
-    EXPECT_EQ(entries.at("readonly.jpg").attributes, faArchive | faReadOnly);
-    EXPECT_EQ(entries.at("pipe.jpg").attributes, faArchive | faSysFile);
+    EXPECT_EQ(entries.at(".").attributes & Attribute::Directory, Attribute::Directory);
+    EXPECT_EQ(entries.at("..").attributes & Attribute::Directory, Attribute::Directory);
+    EXPECT_EQ(entries.at("..").attributes & Attribute::Hidden, 0);
+    EXPECT_EQ(entries.at("holiday.jpg").attributes, Attribute::Archive | Attribute::Directory);
+    EXPECT_EQ(entries.at(".hidden").attributes, Attribute::Archive | Attribute::Directory | Attribute::Hidden);
+    EXPECT_EQ(entries.at("folderlink.jpg").attributes,
+              Attribute::Archive | Attribute::SymbolicLink | Attribute::Directory);
+    EXPECT_EQ(entries.at("dangling.jpg").attributes, Attribute::Archive | Attribute::SymbolicLink);
+    EXPECT_EQ(entries.at("big.jpg").attributes, Attribute::Archive | Attribute::SymbolicLink);
+    EXPECT_EQ(entries.at("readonly.jpg").attributes, Attribute::Archive | Attribute::ReadOnly);
+    EXPECT_EQ(entries.at("pipe.jpg").attributes, Attribute::Archive | Attribute::SystemFile);
     EXPECT_EQ(entries.at("big.raw").size, 5LL << 30);
 }
 

@@ -2,16 +2,14 @@
 // no waiting, no zombies, and its three errors.
 #include "opener.h"
 
+#include "fakeopener.h"
+#include "scopedenvironment.h"
 #include "temptree.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -19,46 +17,9 @@
 namespace pairsweep {
 namespace {
 
+using testing::FakeOpener;
+using testing::ScopedEnvironment;
 using testing::TempTree;
-
-// Sets PATH for one test and puts the old one back.
-class PathGuard {
-public:
-    explicit PathGuard(const std::string& value)
-    {
-        if (const char* old = std::getenv("PATH"))
-            old_ = old;
-        setenv("PATH", value.c_str(), 1);
-    }
-    ~PathGuard() { setenv("PATH", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
-
-// A stand-in opener that appends its argument count and arguments to a log.
-void fakeOpener(const TempTree& tree, const std::string& folder, const std::string& name = kDesktopOpener)
-{
-    tree.folder(folder);
-    std::ofstream(tree.path(folder + "/" + name))
-        << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } >> '" << tree.path("log")
-        << "'\n";
-    tree.chmod(folder + "/" + name, 0755);
-}
-
-std::string waitForLog(const TempTree& tree, std::size_t lines)
-{
-    for (int i = 0; i < 500; ++i) {
-        std::ifstream in(tree.path("log"));
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string log = text.str();
-        if (std::size_t(std::count(log.begin(), log.end(), '\n')) >= lines)
-            return log;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return "(no log)";
-}
 
 int zombieChildren()
 {
@@ -97,22 +58,22 @@ TEST(Opener, findProgramTakesTheFirstFolderOfPathThatHoldsTheName)
 TEST(Opener, passesThePathAsItsOneUnchangedArgument)
 {
     TempTree tree;
-    fakeOpener(tree, "bin");
+    const FakeOpener opener(tree);
     const std::string awkward = "it's a \"quoted\" name; $(rm -rf x) *.jpg";
     tree.folder("photos");
     tree.file("photos/" + awkward);
-    PathGuard path(tree.path("missing-folder") + ":" + tree.path("bin") + ":/usr/bin:/bin");
+    ScopedEnvironment path("PATH", tree.path("missing-folder") + ":" + opener.searchPath());
 
     EXPECT_TRUE(openDocument(tree.path("photos/" + awkward)));
-    EXPECT_EQ(waitForLog(tree, 2), "1\n" + tree.path("photos/" + awkward) + "\n");
+    EXPECT_EQ(opener.waitForLog(2), "1\n" + tree.path("photos/" + awkward) + "\n");
     EXPECT_TRUE(openDocument(tree.path("photos/")));
-    EXPECT_EQ(waitForLog(tree, 4), "1\n" + tree.path("photos/" + awkward) + "\n1\n" + tree.path("photos/") + "\n");
+    EXPECT_EQ(opener.waitForLog(4), "1\n" + tree.path("photos/" + awkward) + "\n1\n" + tree.path("photos/") + "\n");
 }
 
 TEST(Opener, startsNothingForAPathThatDoesNotExist)
 {
     TempTree tree;
-    PathGuard path(tree.path("nowhere"));  // starting anything would throw
+    ScopedEnvironment path("PATH", tree.path("nowhere"));  // starting anything would throw
     EXPECT_FALSE(openDocument(tree.path("gone.jpg")));
 }
 
@@ -130,7 +91,7 @@ TEST(Opener, reportsAMissingOrUnusableOpener)
         {tree.path("dir"), "can not execute " + tree.path(std::string("dir/") + kDesktopOpener)},
     };
     for (const auto& [searchPath, message] : cases) {
-        PathGuard path(searchPath);
+        ScopedEnvironment path("PATH", searchPath);
         try {
             openDocument(tree.path("photo.jpg"));
             ADD_FAILURE() << "no error for PATH=" << searchPath;
@@ -143,12 +104,12 @@ TEST(Opener, reportsAMissingOrUnusableOpener)
 TEST(Opener, leavesNoZombieProcessesBehind)
 {
     TempTree tree;
-    fakeOpener(tree, "bin");
+    const FakeOpener opener(tree);
     tree.file("photo.jpg");
-    PathGuard path(tree.path("bin") + ":/usr/bin:/bin");
+    ScopedEnvironment path("PATH", opener.searchPath());
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(openDocument(tree.path("photo.jpg")));
-    waitForLog(tree, 10);
+    opener.waitForLog(10);
     EXPECT_EQ(zombieChildren(), 0);
 }
 

@@ -2,18 +2,24 @@
 #include "readahead.h"
 #include "scan.h"
 
+#include "changedroot.h"
 #include "fsrules.h"
 #include "recordingwindow.h"
 #include "sizetext.h"
+#include "swappedfolder.h"
 #include "temptree.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include <unistd.h>
 
 namespace pairsweep {
 namespace {
@@ -222,8 +228,36 @@ TEST(Scan, completesTheFolderPathAndReportsMissingFolders)
     ScanResult root;
     scan(root, "");
     EXPECT_EQ(root.window.statusTexts.front(), "Scanning /");
-    for (const std::string& listed : root.window.files)
-        EXPECT_EQ(folderPart(listed), "/");
+}
+
+// What a scan of "/" lists, each path on a line, then the last status text.
+std::string rootScan(bool subfolders)
+{
+    ScanResult result;
+    result.window.subfolders = subfolders;
+    scan(result, "");
+    std::string text;
+    for (const std::string& listed : result.window.files)
+        text += listed + (folderPart(listed) == "/" ? " in /" : "") + "\n";
+    return text + result.window.lastStatus();
+}
+
+TEST(Scan, anEmptyFolderPathScansTheRootFolder)
+{
+    TempTree tree;
+    tree.file("a.jpg", 3);
+    tree.file("a.NEF");
+    tree.file("lone.jpg");
+    tree.folder("sub");
+    tree.file("sub/b.jpg", 4);
+    tree.file("sub/b.NEF");
+
+    const std::optional<std::string> flat = testing::runWithRootAt(tree.root(), [] { return rootScan(false); });
+    if (!flat && geteuid() != 0)
+        GTEST_SKIP() << "an ordinary user without user namespaces cannot give a scan another root folder";
+    EXPECT_EQ(flat, "/a.jpg in /\n1 JPEG file(s) found. Total file size: 3 bytes");
+    EXPECT_EQ(testing::runWithRootAt(tree.root(), [] { return rootScan(true); }),
+              "/a.jpg in /\n/sub/b.jpg\n2 JPEG file(s) found. Total file size: 7 bytes");
 }
 
 TEST(Scan, unreadableFolderYieldsNothingButTheScanGoesOn)
@@ -372,7 +406,8 @@ TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
     Enumeration enumeration;
     for (bool found = enumeration.start(top + "*", kSubfolderFilter); found; found = enumeration.next()) {
         const Entry& entry = enumeration.entry();
-        if ((entry.attributes & faDirectory) && entry.name[0] != '.' && !(entry.attributes & faSymLink))
+        if ((entry.attributes & Attribute::Directory) && entry.name[0] != '.'
+            && !(entry.attributes & Attribute::SymbolicLink))
             fromEnumeration.push_back(top + entry.name);
     }
     EXPECT_EQ(fromEnumeration.size(), 3u);
@@ -386,28 +421,20 @@ TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
 
 TEST(Scan, neverEntersASubfolderSwappedForALinkWhileTheScanRuns)
 {
-    TempTree tree;
-    tree.folder("T");
-    tree.folder("T/sub");
-    tree.file("T/sub/x.jpg");
-    tree.file("T/sub/x.NEF");
-    tree.folder("OTHER");
-    tree.file("OTHER/x.jpg");
-    tree.file("OTHER/x.NEF");
+    const testing::SwappedFolder swapped;
+    const TempTree& tree = swapped.tree;
 
     ScanResult result;
     result.window.subfolders = true;
     // When the flag is first read, "T" has been read and names "sub" as a
     // folder, and nothing below "T" has been opened yet.
-    bool swapped = false;
+    bool replaced = false;
     result.window.onSubfolders = [&] {
-        if (std::exchange(swapped, true))
-            return;
-        ASSERT_EQ(std::rename(tree.path("T/sub").c_str(), tree.path("T/sub.orig").c_str()), 0);
-        tree.link("../OTHER", "T/sub");
+        if (!std::exchange(replaced, true))
+            swapped.replaceSubByLink();
     };
     scan(result, tree.path("T"));
-    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(replaced);
     EXPECT_TRUE(result.window.files.empty());
     EXPECT_EQ(result.window.lastStatus(), "0 JPEG file(s) found. Total file size: 0 bytes");
 }

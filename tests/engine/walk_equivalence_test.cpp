@@ -7,6 +7,7 @@
 #include "recordingwindow.h"
 #include "sizetext.h"
 #include "temptree.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,8 @@ void referenceScan(RecordingWindow& window, std::int64_t& totalSize, const std::
         Enumeration all;
         for (bool found = all.start(path + "*", kSubfolderFilter); found; found = all.next()) {
             const Entry& entry = all.entry();
-            if ((entry.attributes & faDirectory) && !(entry.attributes & faSymLink) && entry.name[0] != '.')
+            if ((entry.attributes & Attribute::Directory) && !(entry.attributes & Attribute::SymbolicLink)
+                && entry.name[0] != '.')
                 subfolders.push_back(path + entry.name);
         }
     }

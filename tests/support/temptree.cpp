@@ -1,6 +1,7 @@
 #include "temptree.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -8,9 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pairsweep::testing {
@@ -38,9 +37,6 @@ int removeEntry(const char* path, const struct stat*, int type, FTW*)
         ::unlink(path);
     return 0;
 }
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
 
 }  // namespace
 
@@ -105,6 +101,11 @@ void TempTree::chmod(const std::string& relative, unsigned mode) const
     check(::chmod(path(relative).c_str(), mode) == 0, "chmod " + relative);
 }
 
+void TempTree::rename(const std::string& from, const std::string& to) const
+{
+    check(std::rename(path(from).c_str(), path(to).c_str()) == 0, "rename " + from);
+}
+
 bool TempTree::exists(const std::string& relative) const
 {
     struct stat status {};
@@ -124,24 +125,6 @@ std::vector<std::string> directoryOrder(const std::string& folder)
     }
     closedir(dir);
     return names;
-}
-
-bool runAsNobody(const std::function<bool()>& check)
-{
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        // An ordinary user running the tests is unprivileged already.
-        const bool dropped = geteuid() != 0
-                             || (setgroups(0, nullptr) == 0 && setgid(kNogroup) == 0
-                                 && setuid(kNobody) == 0 && geteuid() == kNobody);
-        _exit(dropped ? (check() ? 0 : 1) : 2);
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int openDescriptorCount()

@@ -1,9 +1,7 @@
-// Small file trees built at run time in a temporary folder, and a way to run
-// a check as an unprivileged user (the tests run as root in CI).
+// Small file trees built at run time in a temporary folder.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +25,7 @@ public:
     void link(const std::string& target, const std::string& relative) const;
     void fifo(const std::string& relative) const;
     void chmod(const std::string& relative, unsigned mode) const;
+    void rename(const std::string& from, const std::string& to) const;
     bool exists(const std::string& relative) const;  // lstat, so links count themselves
 
 private:
@@ -35,10 +34,6 @@ private:
 
 // Names in the order readdir delivers them, "." and ".." left out.
 std::vector<std::string> directoryOrder(const std::string& folder);
-
-// Runs check in a forked child that has dropped to the user "nobody"; true
-// when the child could drop its privileges and check answered true.
-bool runAsNobody(const std::function<bool()>& check);
 
 // Open file descriptors of this process.
 int openDescriptorCount();

@@ -1,5 +1,5 @@
-// The engine's window operations over a terminal: listed paths go to standard
-// output, status texts to standard error.
+// The engine's window operations for the command line: listed paths go to
+// standard output, status texts to standard error, terminal or not.
 #pragma once
 
 #include "options.h"
@@ -39,9 +39,11 @@ private:
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-class TerminalWindow : public ScanWindow, public CleanWindow {
+// Stands in for the window: keeps the list the deletion pass works on and
+// writes what the window would show.
+class ConsoleFrontEnd : public ScanWindow, public CleanWindow {
 public:
-    explicit TerminalWindow(const Options& options);
+    explicit ConsoleFrontEnd(const Options& options);
 
     void setStatusText(const std::string& text) override;
     std::string companionExtension() override { return options_.extensions.front(); }

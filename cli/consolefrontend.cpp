@@ -1,4 +1,4 @@
-#include "terminalwindow.h"
+#include "consolefrontend.h"
 
 #include "pathencoding.h"
 
@@ -147,19 +147,19 @@ void StatusOutput::finish()
     std::fflush(stderr);
 }
 
-TerminalWindow::TerminalWindow(const Options& options)
+ConsoleFrontEnd::ConsoleFrontEnd(const Options& options)
     : options_(options)
     , status_(options.verbose)
     , stdoutIsTerminal_(isatty(STDOUT_FILENO) == 1)
 {
 }
 
-void TerminalWindow::setStatusText(const std::string& text)
+void ConsoleFrontEnd::setStatusText(const std::string& text)
 {
     status_.show(text);
 }
 
-void TerminalWindow::appendFile(const ListedFile& file)
+void ConsoleFrontEnd::appendFile(const ListedFile& file)
 {
     files_.push_back(file);
     // The file system's own bytes for pipes, so that the next program finds
@@ -173,12 +173,12 @@ void TerminalWindow::appendFile(const ListedFile& file)
         std::fflush(stdout);
 }
 
-void TerminalWindow::removeFileAt(std::size_t position)
+void ConsoleFrontEnd::removeFileAt(std::size_t position)
 {
     files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
-void TerminalWindow::deletionFailed(std::size_t position, const std::string& reason)
+void ConsoleFrontEnd::deletionFailed(std::size_t position, const std::string& reason)
 {
     failures_.push_back(files_.at(position).path + ": "
                         + (nextFailureReason_.empty() ? reason : nextFailureReason_));

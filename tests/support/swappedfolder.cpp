@@ -1,0 +1,22 @@
+#include "swappedfolder.h"
+
+namespace pairsweep::testing {
+
+SwappedFolder::SwappedFolder()
+{
+    tree.folder("T");
+    tree.folder("T/sub");
+    tree.file("T/sub/x.jpg", 6);
+    tree.file("T/sub/x.NEF");
+    tree.folder("OTHER");
+    tree.file("OTHER/x.jpg", 5);
+    tree.file("OTHER/x.NEF");
+}
+
+void SwappedFolder::replaceSubByLink() const
+{
+    tree.rename("T/sub", "T/sub.orig");
+    tree.link("../OTHER", "T/sub");
+}
+
+}  // namespace pairsweep::testing

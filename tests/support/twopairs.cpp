@@ -1,0 +1,15 @@
+#include "twopairs.h"
+
+namespace pairsweep::testing {
+
+TwoPairs::TwoPairs()
+{
+    tree.file("a.jpg", 1000000);
+    tree.file("a.NEF");
+    tree.file("b.jpg", 2000000);
+    tree.file("b.NEF");
+    tree.file("c.jpg", 7);
+    tree.file("c.CR2");
+}
+
+}  // namespace pairsweep::testing
