@@ -1,7 +1,9 @@
 // Scan and Clean driven from the real window, offscreen.
 #include "windowtest.h"
 
+#include "changedroot.h"
 #include "temptree.h"
+#include "twopairs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,11 +15,14 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using pairsweep::testing::TempTree;
+using pairsweep::testing::TwoPairs;
 
 namespace {
 
@@ -32,20 +37,6 @@ struct StatusLog {
         return all;
     }
     QSignalSpy spy;
-};
-
-// Two pairs of 1,000,000 and 2,000,000 bytes, one JPEG without a companion.
-struct TwoPairs {
-    TwoPairs()
-    {
-        tree.file("a.jpg", 1000000);
-        tree.file("a.NEF");
-        tree.file("b.jpg", 2000000);
-        tree.file("b.NEF");
-        tree.file("c.jpg");
-        tree.file("c.CR2");
-    }
-    TempTree tree;
 };
 
 // A pair at the top and one in each of two subfolders: with subfolders
@@ -132,6 +123,35 @@ private slots:
         const int rows = form.lbFiles->model()->rowCount();
         QVERIFY(log.texts().value(1).startsWith(QString("%1 JPEG file(s) found. Total file size: ").arg(rows)));
         QCOMPARE(form.Clean->isEnabled(), rows > 0);
+    }
+
+    void emptyFieldScansOnlyTheFilesDirectlyInTheRootFolder()
+    {
+        // A forked child makes this small tree its root folder and clicks
+        // Scan there, so that what is listed from "/" can be checked.
+        TempTree tree;
+        tree.file("a.jpg", 3);
+        tree.file("a.NEF");
+        tree.file("lone.jpg");
+        tree.folder("sub");
+        tree.file("sub/b.jpg", 4);
+        tree.file("sub/b.NEF");
+        WindowUnderTest form;
+        StatusLog log(form);
+        const std::optional<std::string> seen = pairsweep::testing::runWithRootAt(tree.root(), [&] {
+            QTest::mouseClick(form.Scan, Qt::LeftButton);
+            std::string text;
+            for (std::size_t i = 0; i < form.files->count(); ++i)
+                text += form.files->listedAt(i).path + "\n";
+            text += form.Clean->isEnabled() ? "Clean enabled\n" : "Clean disabled\n";
+            for (const QString& status : log.texts())
+                text += status.toStdString() + "\n";
+            return text;
+        });
+        if (!seen && ::geteuid() != 0)
+            QSKIP("an ordinary user without user namespaces cannot give a scan another root folder");
+        QCOMPARE(b(seen.value_or("(the child saw no root folder of its own)")),
+                 QByteArray("/a.jpg\nClean enabled\nScanning /\n1 JPEG file(s) found. Total file size: 3 bytes\n"));
     }
 
     void aSecondScanClearsTheListBeforeListingAnew()

@@ -2,6 +2,7 @@
 // folders handed to the window.
 #include "windowtest.h"
 
+#include "fakeopener.h"
 #include "opener.h"
 #include "temptree.h"
 
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using pairsweep::testing::FakeOpener;
 using pairsweep::testing::TempTree;
 
 namespace {
@@ -198,13 +200,8 @@ private slots:
         const std::string name = "it's \"my\" photo\xff.jpg";
         tree.file(name);
         tree.file("it's \"my\" photo\xff.NEF");
-        tree.folder("bin");
-        {
-            std::ofstream script(tree.path(std::string("bin/") + pairsweep::kDesktopOpener));
-            script << "#!/bin/sh\n{ echo \"$#\"; printf '%s\\n' \"$1\"; } >> '" << tree.path("log") << "'\n";
-        }
-        tree.chmod(std::string("bin/") + pairsweep::kDesktopOpener, 0755);
-        ScopedEnvironment path("PATH", tree.path("bin") + ":/usr/bin:/bin");
+        const FakeOpener opener(tree);
+        ScopedEnvironment path("PATH", opener.searchPath());
 
         WindowUnderTest form;
         form.openPopupMenu = [&](const QPoint&) {};
@@ -212,10 +209,7 @@ private slots:
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
                           form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());
         form.popupOpenFile->trigger();
-        auto log = [&] {
-            std::ifstream in(tree.path("log"));
-            return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
-        };
+        auto log = [&] { return QByteArray::fromStdString(opener.log()); };
         QTRY_COMPARE(log(), QByteArray::fromStdString("1\n" + tree.path(name) + "\n"));
 
         // Gone since the scan: nothing is started, nothing is shown.

@@ -7,6 +7,7 @@
 #include "directoryedit.h"
 #include "errorbox.h"
 #include "filelistmodel.h"
+#include "scopedenvironment.h"
 #include "statusline.h"
 #include "tform1.h"
 
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -77,6 +76,8 @@ inline QByteArray b(const std::string& bytes)
     return QByteArray::fromStdString(bytes);
 }
 
+using pairsweep::testing::ScopedEnvironment;
+
 // Gives a variable another value for one scope.
 template <typename T>
 class ScopedValue {
@@ -93,31 +94,6 @@ public:
 private:
     T& target_;
     T saved_;
-};
-
-// Sets an environment variable for one scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            saved_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (saved_)
-            setenv(name_, saved_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
 };
 
 // Puts a folder into the field and clicks Scan, as a user would.
