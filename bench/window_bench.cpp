@@ -3,9 +3,13 @@
 //   window_bench scan TREE CLI RUNS
 //   window_bench clean TREE_FOR_WINDOW TREE_FOR_LOOP [loop-first]
 #include "application.h"
+#include "directoryedit.h"
+#include "filelistmodel.h"
 #include "scan.h"
 #include "tform1.h"
 
+#include <QCheckBox>
+#include <QListView>
 #include <QPushButton>
 
 #include <algorithm>
@@ -24,6 +28,23 @@
 extern char** environ;
 
 namespace {
+
+// The window's controls, found by their object names.
+struct Controls {
+    explicit Controls(TForm1& form)
+        : editPath(form.findChild<DirectoryEdit*>("editPath"))
+        , cbSubfolders(form.findChild<QCheckBox*>("cbSubfolders"))
+        , Scan(form.findChild<QPushButton*>("Scan"))
+        , Clean(form.findChild<QPushButton*>("Clean"))
+        , files(qobject_cast<FileListModel*>(form.findChild<QListView*>("lbFiles")->model()))
+    {
+    }
+    DirectoryEdit* editPath;
+    QCheckBox* cbSubfolders;
+    QPushButton* Scan;
+    QPushButton* Clean;
+    FileListModel* files;
+};
 
 double seconds(const std::function<void()>& work)
 {
@@ -56,22 +77,23 @@ void runCli(const std::string& cli, const std::string& tree)
     posix_spawn_file_actions_destroy(&actions);
 }
 
-int benchScan(TForm1& form, const std::string& tree, const std::string& cli, int runs)
+int benchScan(TForm1& mainWindow, const std::string& tree, const std::string& cli, int runs)
 {
+    const Controls form(mainWindow);
     form.cbSubfolders->setChecked(true);
     form.editPath->setDirectory(tree);
     form.Scan->click();  // warm the caches
     runCli(cli, tree);
     std::vector<double> first, rescan, headless, firstRatios, rescanRatios;
     for (int i = 0; i < runs; ++i) {
-        form.fileList().clear();
+        form.files->clear();
         const double f = seconds([&] { form.Scan->click(); });
         const double h = seconds([&] { runCli(cli, tree); });
         const double r = seconds([&] { form.Scan->click(); });
         first.push_back(f), headless.push_back(h), rescan.push_back(r);
         firstRatios.push_back(f / h), rescanRatios.push_back(r / h);
     }
-    std::printf("listed: %zu\n", form.fileList().count());
+    std::printf("listed: %zu\n", form.files->count());
     std::printf("headless scan median: %.1f ms\n", median(headless) * 1e3);
     std::printf("window scan median:   %.1f ms, ratio %.3f (median of %d paired runs)\n", median(first) * 1e3,
                 median(firstRatios), runs);
@@ -91,13 +113,14 @@ struct ListOnly : pairsweep::ScanWindow {
     void processEvents() override {}
 };
 
-int benchClean(TForm1& form, const std::string& windowTree, const std::string& loopTree, bool loopFirst)
+int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::string& loopTree, bool loopFirst)
 {
+    const Controls form(mainWindow);
     form.cbSubfolders->setChecked(true);
     form.editPath->setDirectory(windowTree);
     form.Scan->click();
-    const std::size_t listed = form.fileList().count();
-    form.confirmDelete = [] { return true; };
+    const std::size_t listed = form.files->count();
+    mainWindow.confirmDelete = [] { return true; };
 
     ListOnly list;
     std::int64_t total = 0;
@@ -133,7 +156,7 @@ int benchClean(TForm1& form, const std::string& windowTree, const std::string& l
         loop = runLoop();
     }
     std::printf("window clean: %zu of %zu deleted in %.1f ms; unlinkat loop: %zu in %.1f ms; ratio %.3f\n",
-                listed - form.fileList().count(), listed, window * 1e3, unlinked, loop * 1e3, window / loop);
+                listed - form.files->count(), listed, window * 1e3, unlinked, loop * 1e3, window / loop);
     return 0;
 }
 

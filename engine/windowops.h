@@ -19,6 +19,17 @@ public:
     virtual std::size_t fileCount() = 0;
     virtual bool includeSubfolders() = 0;
     // Lets the toolkit handle pending repaints and input before returning.
+    // Called before each subfolder is entered, after its "Scanning ... "
+    // text has been written.
+    //
+    // It may throw to abandon the scan. The window throws its ScanAbandoned
+    // once it has been closed; apart from that only std::bad_alloc can come
+    // out of it there, since the application object reports whatever an
+    // event handler lets escape. The scan catches nothing: while the
+    // exception leaves ScanFolder unchanged, every folder the scan holds
+    // open is closed and any read-ahead threads are stopped and joined. The
+    // files appended so far stay appended, their sizes stay in the total,
+    // and the status line keeps the last text written.
     virtual void processEvents() = 0;
 };
 

@@ -4,14 +4,18 @@
 #include "tform1.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
+    , askUnhandledError(showUnhandledErrorBox)
 {
 }
 
@@ -25,6 +29,15 @@ bool Application::notify(QObject* receiver, QEvent* event)
         reportUnhandledError(QStringLiteral("Unknown error"));
     }
     return false;
+}
+
+void Application::reportUnhandledError(const QString& message)
+{
+    const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (askUnhandledError(title, unhandledErrorText(message)))
+        return;
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 bool Application::event(QEvent* event)

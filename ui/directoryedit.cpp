@@ -38,19 +38,19 @@ DirectoryEdit::DirectoryEdit(QWidget* parent)
     placeButton();
 }
 
-std::string DirectoryEdit::Directory() const
+std::string DirectoryEdit::directory() const
 {
     if (setBytes_ && text() == setText_)
         return *setBytes_;
     return text().toStdString();
 }
 
-void DirectoryEdit::setDirectory(const std::string& directory)
+void DirectoryEdit::setDirectory(const std::string& folder)
 {
-    if (Directory() == directory)
+    if (directory() == folder)
         return;
-    setBytes_ = directory;
-    setText_ = shownPath(directory);
+    setBytes_ = folder;
+    setText_ = shownPath(folder);
     setText(setText_);
 }
 
@@ -62,7 +62,7 @@ void DirectoryEdit::setButtonWidth(int width)
 
 DirectoryEdit::BrowseRequest DirectoryEdit::browseRequest() const
 {
-    std::string folder = Directory();
+    std::string folder = directory();
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     if (!folder.empty() && pairsweep::isFolder(folder))

@@ -19,8 +19,8 @@ public:
     // The folder as bytes. One that was set is kept byte for byte while the
     // field still shows it, since its text cannot carry bytes that are not
     // UTF-8; once the user edits the field, the folder is the text typed.
-    std::string Directory() const;
-    void setDirectory(const std::string& directory);
+    std::string directory() const;
+    void setDirectory(const std::string& folder);
 
     int buttonWidth() const { return buttonWidth_; }
     void setButtonWidth(int width);
@@ -35,7 +35,7 @@ public:
     BrowseRequest browseRequest() const;
 
     // Runs the select-folder dialog; the chosen folder, or nothing when the
-    // user cancels. Tests replace it.
+    // user cancels. A seam, in the form tform1.h describes: tests replace it.
     std::function<std::optional<QString>(const BrowseRequest&)> selectFolder;
 
     void browse();

@@ -1,25 +1,7 @@
 #include "errorbox.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
-
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-bool showErrorBox(const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                    QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok;
-}
-
-}  // namespace
-
-std::function<bool(const QString&, const QString&)> askUnhandledError = showErrorBox;
 
 QString unhandledErrorText(const QString& message)
 {
@@ -29,11 +11,10 @@ QString unhandledErrorText(const QString& message)
     return first + "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.";
 }
 
-void reportUnhandledError(const QString& message)
+bool showUnhandledErrorBox(const QString& title, const QString& text)
 {
-    const QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    if (askUnhandledError(title, unhandledErrorText(message)))
-        return;
-    std::fflush(nullptr);
-    std::_Exit(0);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
 }

@@ -1,16 +1,20 @@
 #include "tform1.h"
 
+#include "anchorlayout.h"
 #include "deletion.h"
+#include "filelistmodel.h"
 #include "fsrules.h"
 #include "opener.h"
 #include "scan.h"
-#include "shownpath.h"
+#include "ui_tform1.h"
+#include "windowoperations.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProxyStyle>
@@ -23,10 +27,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// Thrown out of a scan when the window has been closed while the scan let
-// events run, so that the program ends instead of walking on unseen.
-struct ScanAbandoned {};
 
 // Shows the list's held-back changes when a handler ends, however it ends.
 struct SettleOnExit {
@@ -75,55 +75,78 @@ std::vector<std::string> droppedNames(const QMimeData& data)
     return names;
 }
 
+// The delete confirmation: Yes and Cancel in that order, Yes the default,
+// Escape for Cancel. True for Yes.
+bool askDeleteConfirmation(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Delete Files?"),
+                    QStringLiteral("Are you sure you want to delete the listed JPEG files?\n\n"
+                                   "This operation cannot be undone."),
+                    QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(QMessageBox::Yes);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    if (auto* buttons = box.findChild<QDialogButtonBox*>()) {
+        auto* order = new ButtonsInGivenOrder;
+        order->setParent(buttons);
+        buttons->setStyle(order);
+    }
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::TForm1>())
 {
     Form1 = this;
     // The icon lives in this static library; the linker keeps it only when
     // something asks for it.
     Q_INIT_RESOURCE(pairsweep);
     try {
-        setupUi(this);
+        ui->setupUi(this);
 
         files_ = new FileListModel(this);
-        lbFiles->setModel(files_);
+        ui->lbFiles->setModel(files_);
+        operations_ = std::make_unique<WindowOperations>(*ui, *files_);
 
         // An editable combo box completes "cr" to "CRW" and adds typed text
         // as an item on Return; the extension must stay exactly as typed.
-        comboExtension->setCompleter(nullptr);
-        comboExtension->setInsertPolicy(QComboBox::NoInsert);
+        ui->comboExtension->setCompleter(nullptr);
+        ui->comboExtension->setInsertPolicy(QComboBox::NoInsert);
 
         // A line edit takes a drop itself and inserts the drag's text, which
         // on X11 is the folder's "file:///..." URL. Declining drops there
         // lets the toolkit hand them to the window, like every other control.
-        editPath->setAcceptDrops(false);
-        comboExtension->lineEdit()->setAcceptDrops(false);
+        ui->editPath->setAcceptDrops(false);
+        ui->comboExtension->lineEdit()->setAcceptDrops(false);
 
         PopupMenu1 = new QMenu(this);
         PopupMenu1->setObjectName("PopupMenu1");
-        PopupMenu1->addAction(popupOpenFile);
-        PopupMenu1->addAction(popupOpenDir);
+        PopupMenu1->addAction(ui->popupOpenFile);
+        PopupMenu1->addAction(ui->popupOpenDir);
 
-        connect(Scan, &QPushButton::clicked, this, &TForm1::ScanClick);
-        connect(Clean, &QPushButton::clicked, this, &TForm1::CleanClick);
+        connect(ui->Scan, &QPushButton::clicked, this, &TForm1::ScanClick);
+        connect(ui->Clean, &QPushButton::clicked, this, &TForm1::CleanClick);
         connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
-        connect(popupOpenFile, &QAction::triggered, this, &TForm1::popupOpenFileClick);
-        connect(popupOpenDir, &QAction::triggered, this, &TForm1::popupOpenDirClick);
+        connect(ui->popupOpenFile, &QAction::triggered, this, &TForm1::popupOpenFileClick);
+        connect(ui->popupOpenDir, &QAction::triggered, this, &TForm1::popupOpenDirClick);
         // The menu key still opens the menu; a mouse opens it on the right
         // button's release, after lbFilesMouseUp (see eventFilter).
-        connect(lbFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-            openPopupMenu(lbFiles->viewport()->mapToGlobal(position));
+        connect(ui->lbFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+            openPopupMenu(ui->lbFiles->viewport()->mapToGlobal(position));
         });
-        lbFiles->viewport()->installEventFilter(this);
+        ui->lbFiles->viewport()->installEventFilter(this);
         confirmDelete = [this] { return askDeleteConfirmation(this); };
         openPopupMenu = [this](const QPoint& position) { PopupMenu1->exec(position); };
         openDocument = [](const std::string& path) { return pairsweep::openDocument(path); };
 
         anchors_ = std::make_unique<AnchorLayout>(this);
         anchors_->apply();
-        editPath->setFocus();
+        ui->editPath->setFocus();
         FormCreate();
     } catch (...) {
         Form1 = nullptr;
@@ -146,9 +169,9 @@ void TForm1::FormCreate()
 void TForm1::ScanClick()
 {
     files_->clear();
-    Clean->setEnabled(false);
+    ui->Clean->setEnabled(false);
     TotalSize = 0;
-    const std::string folder = editPath->Directory();
+    const std::string folder = ui->editPath->directory();
 
     ++scansRunning_;
     struct Running {
@@ -162,7 +185,7 @@ void TForm1::ScanClick()
         return;
     }
     if (files_->count() > 0)
-        Clean->setEnabled(true);
+        ui->Clean->setEnabled(true);
 }
 
 void TForm1::CleanClick()
@@ -170,23 +193,23 @@ void TForm1::CleanClick()
     if (!confirmDelete())
         return;
     SettleOnExit settle{*files_};
-    pairsweep::DeleteListedFiles(*this);
+    pairsweep::DeleteListedFiles(*operations_);
 }
 
 void TForm1::lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/, int x, int y)
 {
     if (button != Qt::RightButton)
         return;
-    const QModelIndex entry = lbFiles->indexAt(QPoint(x, y));
+    const QModelIndex entry = ui->lbFiles->indexAt(QPoint(x, y));
     if (entry.isValid())
-        lbFiles->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+        ui->lbFiles->selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
 }
 
 void TForm1::PopupMenu1Popup()
 {
     const bool selected = selectedFile().has_value();
-    popupOpenFile->setEnabled(selected);
-    popupOpenDir->setEnabled(selected);
+    ui->popupOpenFile->setEnabled(selected);
+    ui->popupOpenDir->setEnabled(selected);
 }
 
 void TForm1::popupOpenFileClick()
@@ -207,7 +230,7 @@ void TForm1::FormDropFiles(const std::vector<std::string>& fileNames)
         return;
     const std::string& first = fileNames.front();
     if (pairsweep::isFolder(first))
-        editPath->setDirectory(first);
+        ui->editPath->setDirectory(first);
 }
 
 void TForm1::deliverWhenShown(const std::vector<std::string>& fileNames)
@@ -222,7 +245,7 @@ void TForm1::deliverWhenShown(const std::vector<std::string>& fileNames)
 
 std::optional<std::string> TForm1::selectedFile()
 {
-    const QModelIndexList selected = lbFiles->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = ui->lbFiles->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return std::nullopt;
     return files_->at(static_cast<std::size_t>(selected.constFirst().row()));
@@ -230,80 +253,12 @@ std::optional<std::string> TForm1::selectedFile()
 
 void TForm1::ScanFolder(const std::string& folder)
 {
-    pairsweep::ScanFolder(*this, TotalSize, folder);
-}
-
-bool TForm1::askDeleteConfirmation(QWidget* parent)
-{
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Delete Files?"),
-                    QStringLiteral("Are you sure you want to delete the listed JPEG files?\n\n"
-                                   "This operation cannot be undone."),
-                    QMessageBox::NoButton, parent);
-    QPushButton* yes = box.addButton(QMessageBox::Yes);
-    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(cancel);
-    if (auto* buttons = box.findChild<QDialogButtonBox*>()) {
-        auto* order = new ButtonsInGivenOrder;
-        order->setParent(buttons);
-        buttons->setStyle(order);
-    }
-    box.exec();
-    return box.clickedButton() == yes;
-}
-
-void TForm1::setStatusText(const std::string& text)
-{
-    // The texts name folders, which may hold control characters.
-    StatusBar1->setSimpleText(shownPath(text));
-}
-
-std::string TForm1::companionExtension()
-{
-    return comboExtension->currentText().toStdString();
-}
-
-void TForm1::appendFile(const pairsweep::ListedFile& file)
-{
-    files_->append(file);
-}
-
-std::size_t TForm1::fileCount()
-{
-    return files_->count();
-}
-
-bool TForm1::includeSubfolders()
-{
-    return cbSubfolders->isChecked();
-}
-
-void TForm1::processEvents()
-{
-    // Showing new rows lays the whole list out again: a few times a second
-    // keeps the list moving without costing more than the scan itself.
-    if (!shownRowsAge_.isValid() || shownRowsAge_.elapsed() >= 100) {
-        files_->settle();
-        shownRowsAge_.start();
-    }
-    QCoreApplication::processEvents();
-    if (closing_)
-        throw ScanAbandoned();
-}
-
-pairsweep::ListedFile TForm1::fileAt(std::size_t position)
-{
-    return files_->listedAt(position);
-}
-
-void TForm1::removeFileAt(std::size_t position)
-{
-    files_->removeAt(position);
+    pairsweep::ScanFolder(*operations_, TotalSize, folder);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != lbFiles->viewport())
+    if (watched != ui->lbFiles->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -365,7 +320,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     // A scan in progress sits in a handler further up the stack; it stops at
     // its next look at the event queue.
     if (scansRunning_ > 0)
-        closing_ = true;
+        operations_->abandonScans();
     QWidget::closeEvent(event);
 }
 

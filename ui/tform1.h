@@ -1,14 +1,18 @@
 // The main window: its controls come from the form description; its handlers
 // read the controls, call the engine and write the results back.
+//
+// The controls are the window's own. Code outside it (the tests, the
+// benchmark) finds a control by its object name, which the form description
+// fixes: findChild<QPushButton*>("Scan"), findChild<QListView*>("lbFiles").
+//
+// Seams: what a test must not do for real (a modal box, a menu that blocks,
+// starting another program) is a public std::function member that the
+// constructor fills with the real thing and a test may replace. The program's
+// other seams take the same form (DirectoryEdit::selectFolder,
+// Application::askUnhandledError).
 #pragma once
 
-#include "anchorlayout.h"
-#include "filelistmodel.h"
-#include "ui_tform1.h"
-#include "windowops.h"
-
-#include <QElapsedTimer>
-#include <QMenu>
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
@@ -18,51 +22,38 @@
 #include <string>
 #include <vector>
 
-class TForm1 : public QWidget, public Ui::TForm1, public pairsweep::ScanWindow, public pairsweep::CleanWindow {
+namespace Ui {
+class TForm1;
+}
+class AnchorLayout;
+class FileListModel;
+class QMenu;
+class WindowOperations;
+
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QMenu* PopupMenu1;
-    std::int64_t TotalSize = 0;
-
-    void FormCreate();
-    void ScanClick();
-    void CleanClick();
-    void ScanFolder(const std::string& folder);
-    void lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void PopupMenu1Popup();
-    void popupOpenFileClick();
-    void popupOpenDirClick();
-    // The names are paths as bytes, exactly as the desktop delivered them.
+    // A folder handed over by the desktop becomes the folder to scan. The
+    // names are paths as bytes, exactly as the desktop delivered them.
     void FormDropFiles(const std::vector<std::string>& fileNames);
-
     // Hands names to FormDropFiles once the window has been shown, as a
     // desktop does with the items it opens the program on.
     void deliverWhenShown(const std::vector<std::string>& fileNames);
 
-    // Asks the delete confirmation; true for Yes. Tests replace it.
+    // The byte total of the listed files, right after a scan; 0 before any.
+    std::int64_t totalSize() const { return TotalSize; }
+
+    // Asks the delete confirmation; true for Yes.
     std::function<bool()> confirmDelete;
-    // The real confirmation box, as confirmDelete shows it.
-    static bool askDeleteConfirmation(QWidget* parent);
-    // Opens the context menu at a global position. Tests replace it.
+    // Opens the file list's context menu at a global position, and returns
+    // once it has closed.
     std::function<void(const QPoint&)> openPopupMenu;
     // Opens a path with the desktop's default application.
     std::function<bool(const std::string&)> openDocument;
-
-    FileListModel& fileList() { return *files_; }
-
-    // The engine's window operations.
-    void setStatusText(const std::string& text) override;
-    std::string companionExtension() override;
-    void appendFile(const pairsweep::ListedFile& file) override;
-    std::size_t fileCount() override;
-    bool includeSubfolders() override;
-    void processEvents() override;
-    pairsweep::ListedFile fileAt(std::size_t position) override;
-    void removeFileAt(std::size_t position) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,16 +64,28 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The handlers the controls are connected to, and the scan behind Scan.
+    void FormCreate();
+    void ScanClick();
+    void CleanClick();
+    void ScanFolder(const std::string& folder);
+    void lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void PopupMenu1Popup();
+    void popupOpenFileClick();
+    void popupOpenDirClick();
+
     void centerOnDesktop();
     // The selected entry's path, or nothing when no entry is selected.
     std::optional<std::string> selectedFile();
 
+    std::unique_ptr<Ui::TForm1> ui;
+    QMenu* PopupMenu1;
     FileListModel* files_;
+    std::unique_ptr<WindowOperations> operations_;
     std::unique_ptr<AnchorLayout> anchors_;
-    QElapsedTimer shownRowsAge_;  // since rows were last shown during a scan
+    std::int64_t TotalSize = 0;
     bool placed_ = false;
     int scansRunning_ = 0;
-    bool closing_ = false;
     std::vector<std::string> namesWhenShown_;
 };
 

@@ -1,7 +1,9 @@
 // Scan and Clean driven from the real window, offscreen.
 #include "windowtest.h"
 
+#include "changedroot.h"
 #include "temptree.h"
+#include "twopairs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,17 +15,20 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using pairsweep::testing::TempTree;
+using pairsweep::testing::TwoPairs;
 
 namespace {
 
 // Every status text the window shows, in order.
 struct StatusLog {
-    explicit StatusLog(TForm1& form) : spy(form.StatusBar1, &StatusLine::simpleTextChanged) {}
+    explicit StatusLog(WindowUnderTest& form) : spy(form.StatusBar1, &StatusLine::simpleTextChanged) {}
     QStringList texts() const
     {
         QStringList all;
@@ -32,20 +37,6 @@ struct StatusLog {
         return all;
     }
     QSignalSpy spy;
-};
-
-// Two pairs of 1,000,000 and 2,000,000 bytes, one JPEG without a companion.
-struct TwoPairs {
-    TwoPairs()
-    {
-        tree.file("a.jpg", 1000000);
-        tree.file("a.NEF");
-        tree.file("b.jpg", 2000000);
-        tree.file("b.NEF");
-        tree.file("c.jpg");
-        tree.file("c.CR2");
-    }
-    TempTree tree;
 };
 
 // A pair at the top and one in each of two subfolders: with subfolders
@@ -66,7 +57,7 @@ struct PairsBelow {
 
 // Scans the folder with subfolders and runs during() from the event queue
 // while the scan lets events through before its first subfolder.
-void scanWithEventsBeforeTheFirstSubfolder(TForm1& form, const std::string& folder, std::function<void()> during)
+void scanWithEventsBeforeTheFirstSubfolder(WindowUnderTest& form, const std::string& folder, std::function<void()> during)
 {
     form.cbSubfolders->setChecked(true);
     form.editPath->setDirectory(folder);
@@ -93,7 +84,7 @@ private slots:
     void scanListsPairsAndEnablesClean()
     {
         TwoPairs pairs;
-        TForm1 form;
+        WindowUnderTest form;
         StatusLog log(form);
         scanFolder(form, pairs.tree.root());
 
@@ -101,7 +92,7 @@ private slots:
         rows.sort();
         QCOMPARE(rows, QStringList({q(pairs.tree.path("a.jpg")), q(pairs.tree.path("b.jpg"))}));
         QVERIFY(form.Clean->isEnabled());
-        QCOMPARE(form.TotalSize, std::int64_t{3000000});
+        QCOMPARE(form.totalSize(), std::int64_t{3000000});
         QCOMPARE(log.texts(), QStringList({"Scanning " + q(pairs.tree.root()) + "/",
                                            "2 JPEG file(s) found. Total file size: 2.86 MB"}));
         // The label may take a moment to catch up, but shows the last text.
@@ -112,7 +103,7 @@ private slots:
     void scanOfAMissingFolderListsNothingAndDisablesClean()
     {
         TempTree tree;
-        TForm1 form;
+        WindowUnderTest form;
         form.cbSubfolders->setChecked(true);
         scanFolder(form, tree.path("absent"));
         QCOMPARE(form.lbFiles->model()->rowCount(), 0);
@@ -122,15 +113,45 @@ private slots:
 
     void emptyFieldScansTheRootFolder()
     {
-        // Subfolders off: only "/" itself is read, never the whole disk.
-        TForm1 form;
+        // Subfolders off: only "/" itself is read, never the whole disk; a
+        // walk below it would have written a text per subfolder.
+        WindowUnderTest form;
         StatusLog log(form);
         QTest::mouseClick(form.Scan, Qt::LeftButton);
         QCOMPARE(log.texts().value(0), QString("Scanning /"));
         QCOMPARE(log.texts().size(), 2);
-        for (const QString& row : listedRows(form))
-            QCOMPARE(row.lastIndexOf('/'), 0);
-        QCOMPARE(form.Clean->isEnabled(), form.lbFiles->model()->rowCount() > 0);
+        const int rows = form.lbFiles->model()->rowCount();
+        QVERIFY(log.texts().value(1).startsWith(QString("%1 JPEG file(s) found. Total file size: ").arg(rows)));
+        QCOMPARE(form.Clean->isEnabled(), rows > 0);
+    }
+
+    void emptyFieldScansOnlyTheFilesDirectlyInTheRootFolder()
+    {
+        // A forked child makes this small tree its root folder and clicks
+        // Scan there, so that what is listed from "/" can be checked.
+        TempTree tree;
+        tree.file("a.jpg", 3);
+        tree.file("a.NEF");
+        tree.file("lone.jpg");
+        tree.folder("sub");
+        tree.file("sub/b.jpg", 4);
+        tree.file("sub/b.NEF");
+        WindowUnderTest form;
+        StatusLog log(form);
+        const std::optional<std::string> seen = pairsweep::testing::runWithRootAt(tree.root(), [&] {
+            QTest::mouseClick(form.Scan, Qt::LeftButton);
+            std::string text;
+            for (std::size_t i = 0; i < form.files->count(); ++i)
+                text += form.files->listedAt(i).path + "\n";
+            text += form.Clean->isEnabled() ? "Clean enabled\n" : "Clean disabled\n";
+            for (const QString& status : log.texts())
+                text += status.toStdString() + "\n";
+            return text;
+        });
+        if (!seen && ::geteuid() != 0)
+            QSKIP("an ordinary user without user namespaces cannot give a scan another root folder");
+        QCOMPARE(b(seen.value_or("(the child saw no root folder of its own)")),
+                 QByteArray("/a.jpg\nClean enabled\nScanning /\n1 JPEG file(s) found. Total file size: 3 bytes\n"));
     }
 
     void aSecondScanClearsTheListBeforeListingAnew()
@@ -140,7 +161,7 @@ private slots:
         second.file("z.jpg", 10);
         second.file("z.NEF");
 
-        TForm1 form;
+        WindowUnderTest form;
         scanFolder(form, first.tree.root());
         QCOMPARE(form.lbFiles->model()->rowCount(), 2);
 
@@ -152,14 +173,14 @@ private slots:
         scanFolder(form, second.root());
         QCOMPARE(rowsWhenScanBegan, 0);
         QCOMPARE(listedRows(form), QStringList({q(second.path("z.jpg"))}));
-        QCOMPARE(form.TotalSize, std::int64_t{10});
+        QCOMPARE(form.totalSize(), std::int64_t{10});
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) found. Total file size: 10 bytes"));
     }
 
     void cleanThenCancelChangesNothing()
     {
         TwoPairs pairs;
-        TForm1 form;
+        WindowUnderTest form;
         scanFolder(form, pairs.tree.root());
         const QStringList before = listedRows(form);
         const QString status = form.StatusBar1->simpleText();
@@ -177,7 +198,7 @@ private slots:
     void cleanThenYesDeletesTheListedFilesOnly()
     {
         TwoPairs pairs;
-        TForm1 form;
+        WindowUnderTest form;
         scanFolder(form, pairs.tree.root());
         // A changed extension after the scan does not change what is deleted.
         form.comboExtension->setEditText("CR2");
@@ -190,12 +211,12 @@ private slots:
         QVERIFY(!pairs.tree.exists("a.jpg") && !pairs.tree.exists("b.jpg"));
         for (const char* kept : {"a.NEF", "b.NEF", "c.jpg", "c.CR2"})
             QVERIFY2(pairs.tree.exists(kept), kept);
-        QCOMPARE(form.TotalSize, std::int64_t{3000000});
+        QCOMPARE(form.totalSize(), std::int64_t{3000000});
     }
 
     void cleanOnTheEmptyStartingListSaysZeroDeleted()
     {
-        TForm1 form;
+        WindowUnderTest form;
         form.confirmDelete = [] { return true; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(form.StatusBar1->simpleText(), QString("0 JPEG file(s) deleted"));
@@ -204,7 +225,7 @@ private slots:
     void aSecondCleanRetriesExactlyTheEntriesLeft()
     {
         TwoPairs pairs;
-        TForm1 form;
+        WindowUnderTest form;
         scanFolder(form, pairs.tree.root());
         // Someone put a folder where b.jpg was: it cannot be unlinked.
         QCOMPARE(::unlink(pairs.tree.path("b.jpg").c_str()), 0);
@@ -237,7 +258,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(bool, deleted);
         TwoPairs pairs;
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         scanFolder(form, pairs.tree.root());
@@ -273,10 +294,10 @@ private slots:
         const std::string name = "IMG\xff_1.jpg";
         tree.file(name);
         tree.file("IMG\xff_1.NEF");
-        TForm1 form;
+        WindowUnderTest form;
         scanFolder(form, tree.root());
         QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/IMG\uFFFD_1.jpg"}));
-        QCOMPARE(form.fileAt(0).path, tree.path(name));
+        QCOMPARE(form.files->listedAt(0).path, tree.path(name));
 
         form.confirmDelete = [] { return true; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
@@ -296,7 +317,7 @@ private slots:
         other.file("o.jpg", 5);
         other.file("o.NEF");
 
-        TForm1 form;
+        WindowUnderTest form;
         form.cbSubfolders->setChecked(true);
         form.editPath->setDirectory(tree.root());
         bool clicked = false;
@@ -311,7 +332,7 @@ private slots:
         QTest::mouseClick(form.Scan, Qt::LeftButton);
 
         QCOMPARE(listedRows(form), QStringList({q(other.path("o.jpg")), q(tree.path("sub/s.jpg"))}));
-        QCOMPARE(form.TotalSize, std::int64_t{5});
+        QCOMPARE(form.totalSize(), std::int64_t{5});
         QVERIFY(form.Clean->isEnabled());
         QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) found. Total file size: 5 bytes"));
     }
@@ -324,7 +345,7 @@ private slots:
             tree.file("f" + std::to_string(i) + "/p.jpg");
             tree.file("f" + std::to_string(i) + "/p.NEF");
         }
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.cbSubfolders->setChecked(true);
@@ -348,7 +369,7 @@ private slots:
     void rowsAppearWhileTheScanRuns()
     {
         PairsBelow pairs;
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QStringList rowsMidScan;
@@ -367,7 +388,7 @@ private slots:
     void cleanIsDisabledWhileAScanRuns()
     {
         PairsBelow pairs;
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.Clean->isEnabled());
@@ -415,7 +436,7 @@ private slots:
         tree.file(inner + name.toStdString() + ".jpg");
         tree.file(inner + name.toStdString() + ".NEF");
 
-        TForm1 form;
+        WindowUnderTest form;
         StatusLog log(form);
         std::vector<std::string> opened;
         form.openDocument = [&](const std::string& path) { return opened.push_back(path), true; };
@@ -427,7 +448,7 @@ private slots:
         QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/" + shown + ".jpg"}));
         QCOMPARE(form.lbFiles->model()->index(0, 0).data(Qt::ToolTipRole).toString(), listedRows(form).front());
         QCOMPARE(log.texts().value(0), "Scanning " + q(tree.root()) + "/" + shown.left(shown.lastIndexOf('/') + 1));
-        QCOMPARE(b(form.fileAt(0).path), b(tree.path(inner + name.toStdString() + ".jpg")));
+        QCOMPARE(b(form.files->listedAt(0).path), b(tree.path(inner + name.toStdString() + ".jpg")));
 
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
                           form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());

@@ -23,8 +23,8 @@ class WindowLayoutTest : public QObject {
 private slots:
     void startsWithTheDescribedControlsAndContent()
     {
-        TForm1 form;
-        QCOMPARE(Form1, &form);
+        WindowUnderTest form;
+        QCOMPARE(Form1, static_cast<TForm1*>(&form));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(form.StatusBar1->geometry().bottom(), 574);
         QCOMPARE(form.StatusBar1->width(), 460);
 
-        QCOMPARE(b(form.editPath->Directory()), QByteArray());
+        QCOMPARE(b(form.editPath->directory()), QByteArray());
         QVERIFY(!form.cbSubfolders->isChecked());
         QCOMPARE(form.cbSubfolders->text(), QString("Include subfolders"));
         QCOMPARE(form.comboExtension->currentText(), QString("NEF"));
@@ -70,7 +70,7 @@ private slots:
         QVERIFY(form.Clean->isEnabled());
         QVERIFY(!form.Scan->isDefault() && !form.Clean->isDefault());
         QCOMPARE(form.focusWidget(), static_cast<QWidget*>(form.editPath));
-        QCOMPARE(form.TotalSize, std::int64_t{0});
+        QCOMPARE(form.totalSize(), std::int64_t{0});
         QCOMPARE(form.PopupMenu1->actions(), QList<QAction*>({form.popupOpenFile, form.popupOpenDir}));
         QCOMPARE(form.popupOpenFile->text(), QString("Open File"));
         QCOMPARE(form.popupOpenDir->text(), QString("Open Folder"));
@@ -78,7 +78,7 @@ private slots:
 
     void controlsCarryTheirNamesAsObjectNames()
     {
-        TForm1 form;
+        WindowUnderTest form;
         for (const char* name : {"editPath", "cbSubfolders", "comboExtension", "Scan", "Clean", "lbFiles",
                                  "StatusBar1", "PopupMenu1", "popupOpenFile", "popupOpenDir"})
             QVERIFY2(form.findChild<QObject*>(name), name);
@@ -86,7 +86,7 @@ private slots:
 
     void tabMovesThroughTheControlsInOrder()
     {
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.editPath));
@@ -110,7 +110,7 @@ private slots:
     void resizingKeepsTheAnchoredDistances()
     {
         QFETCH(QSize, size);
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.resize(size);
@@ -132,7 +132,7 @@ private slots:
 
     void cannotBecomeSmallerThanTheMinimumAndHasNoMaximum()
     {
-        TForm1 form;
+        WindowUnderTest form;
         QCOMPARE(form.minimumSize(), QSize(460, 275));
         QCOMPARE(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         form.show();
@@ -144,10 +144,10 @@ private slots:
 
     void statusTextSurvivesStatusTips()
     {
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.setStatusText("3 JPEG file(s) found. Total file size: 3.00 MB");
+        form.StatusBar1->setSimpleText("3 JPEG file(s) found. Total file size: 3.00 MB");
         for (QWidget* target : {static_cast<QWidget*>(&form), static_cast<QWidget*>(form.lbFiles),
                                 static_cast<QWidget*>(form.StatusBar1)}) {
             QStatusTipEvent tip("Open the selected file");
@@ -171,7 +171,7 @@ private slots:
     void comboBoxKeepsTypedTextExactly()
     {
         QFETCH(QString, typed);
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.comboExtension->setFocus();
@@ -182,7 +182,19 @@ private slots:
         form.Scan->setFocus();  // editing finished
         QCOMPARE(form.comboExtension->currentText(), typed);
         QCOMPARE(form.comboExtension->count(), 5);
-        QCOMPARE(form.companionExtension(), typed.toStdString());
+
+        // The scan takes the typed text as the companion's extension: only
+        // the JPEG beside a companion of exactly that extension is listed,
+        // none beside one of the box's items.
+        pairsweep::testing::TempTree tree;
+        tree.file("typed.jpg");
+        tree.file("typed." + typed.toStdString());
+        for (const char* item : {"NEF", "CRW", "CR2", "RAF", "RW2"}) {
+            tree.file(std::string(item) + ".jpg");
+            tree.file(std::string(item) + "." + item);
+        }
+        scanFolder(form, tree.root());
+        QCOMPARE(listedRows(form), QStringList({q(tree.path("typed.jpg"))}));
     }
 
     void browseStartsInTheFieldsFolderOrPresetsItsText()
@@ -192,7 +204,7 @@ private slots:
         const QString photos = QString::fromStdString(tree.path("photos"));
         const QString missing = QString::fromStdString(tree.path("missing"));
 
-        TForm1 form;
+        WindowUnderTest form;
         std::vector<DirectoryEdit::BrowseRequest> asked;
         std::optional<QString> answer;
         form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest& request) {
@@ -206,7 +218,7 @@ private slots:
         browse();
         QCOMPARE(asked.back().initialDir, photos + "/");
         QCOMPARE(asked.back().fileName, QString());
-        QCOMPARE(q(form.editPath->Directory()), photos + "/");  // cancelled: unchanged
+        QCOMPARE(q(form.editPath->directory()), photos + "/");  // cancelled: unchanged
 
         form.editPath->setDirectory(missing.toStdString());
         browse();
@@ -215,7 +227,7 @@ private slots:
 
         answer = photos;
         browse();
-        QCOMPARE(q(form.editPath->Directory()), photos);
+        QCOMPARE(q(form.editPath->directory()), photos);
         QCOMPARE(asked.size(), std::size_t{3});
     }
 
@@ -231,8 +243,8 @@ private slots:
     {
         const pid_t child = fork();
         if (child == 0) {
-            askUnhandledError = [](const QString&, const QString&) { return false; };
-            reportUnhandledError("Disk on fire");
+            application().askUnhandledError = [](const QString&, const QString&) { return false; };
+            application().reportUnhandledError("Disk on fire");
             _exit(3);  // only if Cancel did not end the program
         }
         int status = 0;
@@ -244,13 +256,13 @@ private slots:
     void anErrorEscapingAHandlerReachesTheErrorBoxAndOkCarriesOn()
     {
         QStringList titles, texts;
-        ScopedValue<decltype(askUnhandledError)> errorBox(askUnhandledError,
+        ScopedValue<decltype(Application::askUnhandledError)> errorBox(application().askUnhandledError,
                                                           [&](const QString& title, const QString& text) {
                                                               titles << title;
                                                               texts << text;
                                                               return true;
                                                           });
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.confirmDelete = []() -> bool { throw std::runtime_error("Disk on fire"); };

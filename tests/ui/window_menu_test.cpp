@@ -2,6 +2,7 @@
 // folders handed to the window.
 #include "windowtest.h"
 
+#include "fakeopener.h"
 #include "opener.h"
 #include "temptree.h"
 
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using pairsweep::testing::FakeOpener;
 using pairsweep::testing::TempTree;
 
 namespace {
@@ -28,7 +30,7 @@ const std::string kLatin1 = "caf\xe9";
 // Drags the data over the window to a point and lets go, handing the events
 // to the window as the window system does, so that the toolkit picks the
 // control under the pointer that takes the drop. True when it was taken.
-bool dragAndDrop(TForm1& form, const QMimeData& data, QPoint at)
+bool dragAndDrop(WindowUnderTest& form, const QMimeData& data, QPoint at)
 {
     QWindow* window = form.windowHandle();
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
@@ -77,8 +79,8 @@ struct ListedWindow {
     ListedWindow()
     {
         for (int i = 0; i < 5; ++i)
-            form.appendFile({"/photos/IMG_000" + std::to_string(i) + ".jpg", {}});
-        form.fileList().settle();
+            form.files->append({"/photos/IMG_000" + std::to_string(i) + ".jpg", {}});
+        form.files->settle();
         form.openPopupMenu = [this](const QPoint& position) {
             ++menusOpened;
             form.PopupMenu1->popup(position);  // not modal: the test goes on
@@ -102,7 +104,7 @@ struct ListedWindow {
     }
     void rightClick(const QPoint& at) { QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {}, at); }
 
-    TForm1 form;
+    WindowUnderTest form;
     int menusOpened = 0;
     std::vector<std::string> opened;
 };
@@ -150,8 +152,9 @@ private slots:
     void otherButtonsDoNothingThroughTheMouseUpHandler()
     {
         ListedWindow window;
-        window.form.lbFilesMouseUp(Qt::LeftButton, {}, window.rowCenter(1).x(), window.rowCenter(1).y());
-        window.form.lbFilesMouseUp(Qt::MiddleButton, {}, window.rowCenter(2).x(), window.rowCenter(2).y());
+        // Releases alone, without the press the list itself would act on.
+        QTest::mouseRelease(window.form.lbFiles->viewport(), Qt::LeftButton, {}, window.rowCenter(1));
+        QTest::mouseRelease(window.form.lbFiles->viewport(), Qt::MiddleButton, {}, window.rowCenter(2));
         QCOMPARE(window.selectedRows(), QList<int>());
         // The list's own handling of a left click still selects.
         QTest::mouseClick(window.form.lbFiles->viewport(), Qt::LeftButton, {}, window.rowCenter(1));
@@ -165,11 +168,14 @@ private slots:
         window.rightClick(window.belowLastRow());
         QCOMPARE(window.menusOpened, 1);
         QVERIFY(!window.form.popupOpenFile->isEnabled() && !window.form.popupOpenDir->isEnabled());
-        window.form.popupOpenFileClick();
-        window.form.popupOpenDirClick();
+        // Were they chosen all the same, they would find nothing to open.
+        for (QAction* item : {window.form.popupOpenFile, window.form.popupOpenDir}) {
+            item->setEnabled(true);
+            item->trigger();
+        }
         QVERIFY(window.opened.empty());
 
-        TForm1 empty;
+        WindowUnderTest empty;
         empty.openPopupMenu = [&](const QPoint& position) { empty.PopupMenu1->popup(position); };
         empty.show();
         QTest::mouseClick(empty.lbFiles->viewport(), Qt::RightButton, {}, QPoint(10, 10));
@@ -180,8 +186,8 @@ private slots:
     void openFolderOfAnEntryListedFromTheRootOpensTheRoot()
     {
         ListedWindow window;
-        window.form.appendFile({"/IMG_0001.jpg", {}});
-        window.form.fileList().settle();
+        window.form.files->append({"/IMG_0001.jpg", {}});
+        window.form.files->settle();
         window.rightClick(window.rowCenter(5));
         window.form.popupOpenDir->trigger();
         QCOMPARE(window.opened, std::vector<std::string>{"/"});
@@ -194,24 +200,16 @@ private slots:
         const std::string name = "it's \"my\" photo\xff.jpg";
         tree.file(name);
         tree.file("it's \"my\" photo\xff.NEF");
-        tree.folder("bin");
-        {
-            std::ofstream script(tree.path(std::string("bin/") + pairsweep::kDesktopOpener));
-            script << "#!/bin/sh\n{ echo \"$#\"; printf '%s\\n' \"$1\"; } >> '" << tree.path("log") << "'\n";
-        }
-        tree.chmod(std::string("bin/") + pairsweep::kDesktopOpener, 0755);
-        ScopedEnvironment path("PATH", tree.path("bin") + ":/usr/bin:/bin");
+        const FakeOpener opener(tree);
+        ScopedEnvironment path("PATH", opener.searchPath());
 
-        TForm1 form;
+        WindowUnderTest form;
         form.openPopupMenu = [&](const QPoint&) {};
         scanFolder(form, tree.root());
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
                           form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());
         form.popupOpenFile->trigger();
-        auto log = [&] {
-            std::ifstream in(tree.path("log"));
-            return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
-        };
+        auto log = [&] { return QByteArray::fromStdString(opener.log()); };
         QTRY_COMPARE(log(), QByteArray::fromStdString("1\n" + tree.path(name) + "\n"));
 
         // Gone since the scan: nothing is started, nothing is shown.
@@ -227,11 +225,11 @@ private slots:
         tree.file("a.jpg");
         tree.file("a.NEF");
         QStringList errors;
-        ScopedValue<decltype(askUnhandledError)> errorBox(
-            askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
+        ScopedValue<decltype(Application::askUnhandledError)> errorBox(
+            application().askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
         ScopedEnvironment path("PATH", tree.path("no-such-folder"));
 
-        TForm1 form;
+        WindowUnderTest form;
         form.openPopupMenu = [&](const QPoint& position) { form.PopupMenu1->popup(position); };
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -270,18 +268,18 @@ private slots:
     {
         QFETCH(QByteArrayList, names);
         QFETCH(QByteArray, field);
-        TForm1 form;
+        WindowUnderTest form;
         form.editPath->setDirectory("before");
-        form.appendFile({"/kept.jpg", {}});
-        form.fileList().settle();
-        form.setStatusText("1 JPEG file(s) found. Total file size: 0 bytes");
+        form.files->append({"/kept.jpg", {}});
+        form.files->settle();
+        form.StatusBar1->setSimpleText("1 JPEG file(s) found. Total file size: 0 bytes");
         form.Clean->setEnabled(false);
 
         std::vector<std::string> delivered;
         for (const QByteArray& name : names)
             delivered.push_back(name.toStdString());
         form.FormDropFiles(delivered);
-        QCOMPARE(b(form.editPath->Directory()), field);
+        QCOMPARE(b(form.editPath->directory()), field);
         QCOMPARE(listedRows(form), QStringList({"/kept.jpg"}));
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) found. Total file size: 0 bytes"));
         QVERIFY(!form.Clean->isEnabled());
@@ -289,12 +287,12 @@ private slots:
 
     void theFolderAlreadyShownIsLeftAlone()
     {
-        TForm1 form;
+        WindowUnderTest form;
         const std::string folder = tree_.path("folder");
         form.editPath->setDirectory(folder);
         form.editPath->setCursorPosition(3);
         form.FormDropFiles({folder});
-        QCOMPARE(b(form.editPath->Directory()), b(folder));
+        QCOMPARE(b(form.editPath->directory()), b(folder));
         QCOMPARE(form.editPath->cursorPosition(), 3);
     }
 
@@ -314,14 +312,14 @@ private slots:
     void aFolderDroppedOnAnyControlOnlySetsTheFolderField()
     {
         QFETCH(QString, target);
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.editPath->setDirectory("/before");
         form.editPath->setCursorPosition(3);
-        form.appendFile({"/kept.jpg", {}});
-        form.fileList().settle();
-        form.setStatusText("1 JPEG file(s) found. Total file size: 0 bytes");
+        form.files->append({"/kept.jpg", {}});
+        form.files->settle();
+        form.StatusBar1->setSimpleText("1 JPEG file(s) found. Total file size: 0 bytes");
         form.Clean->setEnabled(false);
 
         QWidget* over = nullptr;
@@ -346,7 +344,7 @@ private slots:
                      + QUrl::fromLocalFile(q(tree_.path("file.jpg"))).toString() + "\r\n");
         QVERIFY(dragAndDrop(form, data, at));
 
-        QCOMPARE(b(form.editPath->Directory()), b(tree_.path("folder")));
+        QCOMPARE(b(form.editPath->directory()), b(tree_.path("folder")));
         QCOMPARE(form.editPath->text(), q(tree_.path("folder")));
         QCOMPARE(form.comboExtension->currentText(), QString("NEF"));
         QCOMPARE(form.comboExtension->currentIndex(), 0);
@@ -357,7 +355,7 @@ private slots:
 
     void aDroppedFolderWhoseNameIsNotUtf8IsScannedByItsBytes()
     {
-        TForm1 form;
+        WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         // The URL list exactly as it arrives from another program.
@@ -367,18 +365,18 @@ private slots:
         data.setText(QString::fromLatin1(encoded));
         QVERIFY(dragAndDrop(form, data, form.editPath->mapTo(&form, form.editPath->rect().center())));
 
-        QCOMPARE(b(form.editPath->Directory()), b(tree_.path(kLatin1)));
+        QCOMPARE(b(form.editPath->directory()), b(tree_.path(kLatin1)));
         QCOMPARE(form.editPath->text(), q(tree_.root()) + QString::fromUtf16(u"/caf\uFFFD"));
         QTest::mouseClick(form.Scan, Qt::LeftButton);
-        QCOMPARE(form.fileCount(), std::size_t{1});
-        QCOMPARE(b(form.fileAt(0).path), b(tree_.path(kLatin1) + "/p.jpg"));
+        QCOMPARE(form.files->count(), std::size_t{1});
+        QCOMPARE(b(form.files->listedAt(0).path), b(tree_.path(kLatin1) + "/p.jpg"));
         QCOMPARE(listedRows(form), QStringList({q(tree_.root()) + QString::fromUtf16(u"/caf\uFFFD/p.jpg")}));
 
         // Once edited, the field holds what it shows, like any typed folder.
         form.editPath->setFocus();
         QTest::keyClick(form.editPath, Qt::Key_End);
         QTest::keyClick(form.editPath, Qt::Key_Slash);
-        QCOMPARE(b(form.editPath->Directory()), (q(tree_.root()) + QString::fromUtf16(u"/caf\uFFFD/")).toUtf8());
+        QCOMPARE(b(form.editPath->directory()), (q(tree_.root()) + QString::fromUtf16(u"/caf\uFFFD/")).toUtf8());
     }
 
     void launchArgumentsReachTheFieldAsBytesOnceTheWindowIsShown_data()
@@ -403,14 +401,14 @@ private slots:
             argv.push_back(argument.data());
         argv.push_back(nullptr);
 
-        TForm1 form;
+        WindowUnderTest form;
         deliverLaunchArguments(form, static_cast<int>(argv.size() - 1), argv.data());
         QCoreApplication::processEvents();
-        QCOMPARE(b(form.editPath->Directory()), QByteArray());
+        QCOMPARE(b(form.editPath->directory()), QByteArray());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCoreApplication::processEvents();
-        QCOMPARE(b(form.editPath->Directory()), field);
+        QCOMPARE(b(form.editPath->directory()), field);
     }
 
     void theOpenerIsNeitherWaitedForNorOurChild()
@@ -429,7 +427,7 @@ private slots:
         tree.chmod(opener, 0755);
         ScopedEnvironment path("PATH", tree.path("bin") + ":/usr/bin:/bin");
 
-        TForm1 form;
+        WindowUnderTest form;
         form.openPopupMenu = [](const QPoint&) {};
         scanFolder(form, tree.root());
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},

@@ -1,16 +1,24 @@
 // Shared helpers of the window tests: a main() that uses the program's own
-// application object, ways to reach the controls, and guards that put what a
-// test replaced back however the test ends.
+// application object, the window with its controls found by name, and guards
+// that put what a test replaced back however the test ends.
 #pragma once
 
 #include "application.h"
+#include "directoryedit.h"
 #include "errorbox.h"
+#include "filelistmodel.h"
+#include "scopedenvironment.h"
+#include "statusline.h"
 #include "tform1.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
 #include <QtTest>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,6 +30,41 @@
         return QTest::qExec(&test, argc, argv);     \
     }
 
+// The program's application object, which WINDOW_TEST_MAIN created.
+inline Application& application()
+{
+    return *static_cast<Application*>(QCoreApplication::instance());
+}
+
+// The window's child of that object name and type. The window keeps its
+// controls to itself; their names are what code outside may rely on.
+template <typename Control>
+Control* childNamed(const QObject& window, const char* name)
+{
+    auto* child = window.findChild<Control*>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("The window has no %s named %s", Control::staticMetaObject.className(), name);
+    return child;
+}
+
+// The real window, with its controls and its file list at hand under their
+// object names.
+class WindowUnderTest : public TForm1 {
+public:
+    DirectoryEdit* const editPath = childNamed<DirectoryEdit>(*this, "editPath");
+    QCheckBox* const cbSubfolders = childNamed<QCheckBox>(*this, "cbSubfolders");
+    QComboBox* const comboExtension = childNamed<QComboBox>(*this, "comboExtension");
+    QPushButton* const Scan = childNamed<QPushButton>(*this, "Scan");
+    QPushButton* const Clean = childNamed<QPushButton>(*this, "Clean");
+    QListView* const lbFiles = childNamed<QListView>(*this, "lbFiles");
+    StatusLine* const StatusBar1 = childNamed<StatusLine>(*this, "StatusBar1");
+    QMenu* const PopupMenu1 = childNamed<QMenu>(*this, "PopupMenu1");
+    QAction* const popupOpenFile = childNamed<QAction>(*this, "popupOpenFile");
+    QAction* const popupOpenDir = childNamed<QAction>(*this, "popupOpenDir");
+    // The list's rows as the scan and Clean see them: exact bytes.
+    FileListModel* const files = qobject_cast<FileListModel*>(lbFiles->model());
+};
+
 inline QString q(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -32,6 +75,8 @@ inline QByteArray b(const std::string& bytes)
 {
     return QByteArray::fromStdString(bytes);
 }
+
+using pairsweep::testing::ScopedEnvironment;
 
 // Gives a variable another value for one scope.
 template <typename T>
@@ -51,40 +96,15 @@ private:
     T saved_;
 };
 
-// Sets an environment variable for one scope.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            saved_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (saved_)
-            setenv(name_, saved_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 // Puts a folder into the field and clicks Scan, as a user would.
-inline void scanFolder(TForm1& form, const std::string& folder)
+inline void scanFolder(WindowUnderTest& form, const std::string& folder)
 {
     form.editPath->setDirectory(folder);
     QTest::mouseClick(form.Scan, Qt::LeftButton);
 }
 
 // The rows of the file list as the view shows them.
-inline QStringList listedRows(TForm1& form)
+inline QStringList listedRows(WindowUnderTest& form)
 {
     QStringList rows;
     QAbstractItemModel* model = form.lbFiles->model();

@@ -1,0 +1,47 @@
+// The engine's window operations, carried out on the window's controls. The
+// window keeps one of these to itself and hands it to the scan and the
+// deletion pass; nothing outside ui/ sees it.
+#pragma once
+
+#include "windowops.h"
+
+#include <QElapsedTimer>
+
+#include <cstddef>
+#include <string>
+
+namespace Ui {
+class TForm1;
+}
+class FileListModel;
+
+// Leaves processEvents() once the window has been closed during a scan, so
+// that the scan ends there instead of walking on unseen. The handler that
+// started the scan catches it.
+struct ScanAbandoned {};
+
+class WindowOperations final : public pairsweep::ScanWindow, public pairsweep::CleanWindow {
+public:
+    WindowOperations(Ui::TForm1& form, FileListModel& files);
+    WindowOperations(const WindowOperations&) = delete;
+    WindowOperations& operator=(const WindowOperations&) = delete;
+
+    // From now on every processEvents() throws ScanAbandoned, in the scan
+    // running now and in any started later.
+    void abandonScans() { abandoned_ = true; }
+
+    void setStatusText(const std::string& text) override;
+    std::string companionExtension() override;
+    void appendFile(const pairsweep::ListedFile& file) override;
+    std::size_t fileCount() override;
+    bool includeSubfolders() override;
+    void processEvents() override;
+    pairsweep::ListedFile fileAt(std::size_t position) override;
+    void removeFileAt(std::size_t position) override;
+
+private:
+    Ui::TForm1& form_;
+    FileListModel& files_;
+    QElapsedTimer shownRowsAge_;  // since rows were last shown during a scan
+    bool abandoned_ = false;
+};
