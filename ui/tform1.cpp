@@ -136,9 +136,8 @@ TForm1::TForm1(QWidget* parent)
         connect(ui->popupOpenDir, &QAction::triggered, this, &TForm1::popupOpenDirClick);
         // The menu key still opens the menu; a mouse opens it on the right
         // button's release, after lbFilesMouseUp (see eventFilter).
-        connect(ui->lbFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-            openPopupMenu(ui->lbFiles->viewport()->mapToGlobal(position));
-        });
+        connect(ui->lbFiles, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint& position) { openPopupMenu(ui->lbFiles->viewport()->mapToGlobal(position)); });
         ui->lbFiles->viewport()->installEventFilter(this);
         confirmDelete = [this] { return askDeleteConfirmation(this); };
         openPopupMenu = [this](const QPoint& position) { PopupMenu1->exec(position); };
@@ -278,8 +277,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         openPopupMenu(mouse->globalPosition().toPoint());
         return true;
     }
-    default:
-        return QWidget::eventFilter(watched, event);
+    default: return QWidget::eventFilter(watched, event);
     }
 }
 

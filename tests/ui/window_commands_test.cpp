@@ -28,7 +28,10 @@ namespace {
 
 // Every status text the window shows, in order.
 struct StatusLog {
-    explicit StatusLog(WindowUnderTest& form) : spy(form.StatusBar1, &StatusLine::simpleTextChanged) {}
+    explicit StatusLog(WindowUnderTest& form)
+        : spy(form.StatusBar1, &StatusLine::simpleTextChanged)
+    {
+    }
     QStringList texts() const
     {
         QStringList all;
@@ -57,7 +60,8 @@ struct PairsBelow {
 
 // Scans the folder with subfolders and runs during() from the event queue
 // while the scan lets events through before its first subfolder.
-void scanWithEventsBeforeTheFirstSubfolder(WindowUnderTest& form, const std::string& folder, std::function<void()> during)
+void scanWithEventsBeforeTheFirstSubfolder(WindowUnderTest& form, const std::string& folder,
+                                           std::function<void()> during)
 {
     form.cbSubfolders->setChecked(true);
     form.editPath->setDirectory(folder);
@@ -414,14 +418,15 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("newlines") << QByteArray("line1\nline2") << QByteArray("x\ny")
                                   << QString::fromUtf16(u"line1\u240Aline2/x\u240Ay");
-        QTest::newRow("tab, return, escape") << QByteArray() << QByteArray("a\tb\rc\x1b")
-                                             << QString::fromUtf16(u"a\u2409b\u240Dc\u241B");
+        QTest::newRow("tab, return, escape")
+            << QByteArray() << QByteArray("a\tb\rc\x1b") << QString::fromUtf16(u"a\u2409b\u240Dc\u241B");
         QTest::newRow("delete") << QByteArray() << QByteArray("d\x7f") << QString::fromUtf16(u"d\u2421");
         QTest::newRow("C1 next line") << QByteArray() << QByteArray("n\xc2\x85l") << QString::fromUtf16(u"n\u2426l");
         QTest::newRow("line and paragraph separators")
             << QByteArray("p\xe2\x80\xa9q") << QByteArray("l\xe2\x80\xa8s") << QString::fromUtf16(u"p\u2426q/l\u2426s");
         QTest::newRow("not UTF-8") << QByteArray() << QByteArray("caf\xe9") << QString::fromUtf16(u"caf\uFFFD");
-        QTest::newRow("plain accents stay") << QByteArray() << QByteArray("caf\xc3\xa9") << QString::fromUtf16(u"caf\u00E9");
+        QTest::newRow("plain accents stay")
+            << QByteArray() << QByteArray("caf\xc3\xa9") << QString::fromUtf16(u"caf\u00E9");
     }
 
     void rowsShowControlCharactersVisibly()

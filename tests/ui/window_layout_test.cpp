@@ -40,13 +40,13 @@ private slots:
         QVERIFY2(picture.blue() > 200 && picture.red() < picture.blue(), "light-blue picture");
 
         const QRect desktop = form.screen()->virtualGeometry();
-        QCOMPARE(form.pos(), QPoint(desktop.x() + (desktop.width() - 460) / 2,
-                                    desktop.y() + (desktop.height() - 575) / 2));
+        QCOMPARE(form.pos(),
+                 QPoint(desktop.x() + (desktop.width() - 460) / 2, desktop.y() + (desktop.height() - 575) / 2));
 
         const std::pair<QWidget*, QRect> places[] = {
-            {form.editPath, {24, 36, 384, 22}},   {form.cbSubfolders, {24, 72, 137, 18}},
+            {form.editPath, {24, 36, 384, 22}},        {form.cbSubfolders, {24, 72, 137, 18}},
             {form.comboExtension, {232, 69, 100, 21}}, {form.Scan, {24, 112, 75, 25}},
-            {form.Clean, {120, 112, 75, 25}},     {form.lbFiles, {24, 160, 412, 368}},
+            {form.Clean, {120, 112, 75, 25}},          {form.lbFiles, {24, 160, 412, 368}},
         };
         for (const auto& [control, place] : places)
             QCOMPARE(control->geometry(), place);
@@ -79,8 +79,8 @@ private slots:
     void controlsCarryTheirNamesAsObjectNames()
     {
         WindowUnderTest form;
-        for (const char* name : {"editPath", "cbSubfolders", "comboExtension", "Scan", "Clean", "lbFiles",
-                                 "StatusBar1", "PopupMenu1", "popupOpenFile", "popupOpenDir"})
+        for (const char* name : {"editPath", "cbSubfolders", "comboExtension", "Scan", "Clean", "lbFiles", "StatusBar1",
+                                 "PopupMenu1", "popupOpenFile", "popupOpenDir"})
             QVERIFY2(form.findChild<QObject*>(name), name);
     }
 
@@ -257,11 +257,11 @@ private slots:
     {
         QStringList titles, texts;
         ScopedValue<decltype(Application::askUnhandledError)> errorBox(application().askUnhandledError,
-                                                          [&](const QString& title, const QString& text) {
-                                                              titles << title;
-                                                              texts << text;
-                                                              return true;
-                                                          });
+                                                                       [&](const QString& title, const QString& text) {
+                                                                           titles << title;
+                                                                           texts << text;
+                                                                           return true;
+                                                                       });
         WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -260,8 +260,8 @@ private slots:
         QTest::newRow("a file then a folder") << QByteArrayList({file, folder}) << QByteArray("before");
         QTest::newRow("a folder with a trailing slash") << QByteArrayList({folder + "/"}) << folder + "/";
         QTest::newRow("a link to a folder") << QByteArrayList({link}) << link;
-        QTest::newRow("a folder whose name is not UTF-8") << QByteArrayList({b(tree_.path(kLatin1))})
-                                                          << b(tree_.path(kLatin1));
+        QTest::newRow("a folder whose name is not UTF-8")
+            << QByteArrayList({b(tree_.path(kLatin1))}) << b(tree_.path(kLatin1));
     }
 
     void aDeliveredFolderBecomesTheFolderToScan()
@@ -384,10 +384,10 @@ private slots:
         QTest::addColumn<QByteArrayList>("arguments");
         QTest::addColumn<QByteArray>("field");
         QTest::newRow("none") << QByteArrayList() << QByteArray();
-        QTest::newRow("a folder and a file") << QByteArrayList({b(tree_.path("folder")), b(tree_.path("file.jpg"))})
-                                             << b(tree_.path("folder"));
-        QTest::newRow("a folder whose name is not UTF-8") << QByteArrayList({b(tree_.path(kLatin1))})
-                                                          << b(tree_.path(kLatin1));
+        QTest::newRow("a folder and a file")
+            << QByteArrayList({b(tree_.path("folder")), b(tree_.path("file.jpg"))}) << b(tree_.path("folder"));
+        QTest::newRow("a folder whose name is not UTF-8")
+            << QByteArrayList({b(tree_.path(kLatin1))}) << b(tree_.path(kLatin1));
         QTest::newRow("a file") << QByteArrayList({b(tree_.path("file.jpg"))}) << QByteArray();
     }
 

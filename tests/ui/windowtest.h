@@ -22,12 +22,12 @@
 #include <string>
 #include <utility>
 
-#define WINDOW_TEST_MAIN(TestClass)                 \
-    int main(int argc, char* argv[])                \
-    {                                               \
-        Application application(argc, argv);       \
-        TestClass test;                             \
-        return QTest::qExec(&test, argc, argv);     \
+#define WINDOW_TEST_MAIN(TestClass)                                                                                    \
+    int main(int argc, char* argv[])                                                                                   \
+    {                                                                                                                  \
+        Application application(argc, argv);                                                                           \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }
 
 // The program's application object, which WINDOW_TEST_MAIN created.
