@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Start-up: the application object, the one window, the event loop. The only
 // arguments read are the items a desktop opens the program on (a desktop
 // entry's %F), which go to the window once it is shown.

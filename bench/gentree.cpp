@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Builds the benchmark tree: nested folders of RAW+JPEG pairs with unpaired
 // JPEG files, lone RAW files, other files, hidden folders and a few links.
 // The same arguments always give the same tree. Sizes are set with

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pairsweep developers
 """An independent, slow reading of the listing rules, to check the fast scan.
 
 Prints, byte for byte, what the scan must list: depth first, pre-order, in

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Drives the real window offscreen: times Scan (first scan and rescan) against
 // pairsweep-cli -r on the same tree, and Clean against a plain unlinkat loop.
 //   window_bench scan TREE CLI RUNS

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The engine's window operations for the command line: listed paths go to
 // standard output, status texts to standard error, terminal or not.
 #pragma once

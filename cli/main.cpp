@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // pairsweep-cli: the scan (and, on request, the deletion or the move to the
 // trash) without a window.
 #include "camerascan.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The command line of pairsweep-cli: what the user asked for, parsed and
 // checked before anything touches the file system.
 #pragma once

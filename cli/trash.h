@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Moving files to the desktop's trash, through GIO: the implementation the
 // desktop's own file managers use, so they show and restore what went there.
 #pragma once

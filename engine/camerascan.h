@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The scan for camera folders: JPEG names in any case, several RAW types, and
 // the reverse listing of RAW files whose JPEG is gone. Names are compared as
 // each folder lists them, so the answer does not depend on whether the file

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The one directory walker of the engine: an open folder that is read once,
 // entered relative to its parent, never through a symbolic link.
 #pragma once

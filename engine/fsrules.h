@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The file-system operations the scan and the deletion pass are built on.
 // None of them throws or prints: a failure is an answer of false or an
 // enumeration that yields nothing more.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Opens a file or a folder with the desktop's default application, by
 // starting the desktop's opener program with the path as its one argument.
 #pragma once

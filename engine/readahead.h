@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Reads the folders of a scan ahead of it on worker threads, so that waiting
 // on a slow disk or a network share overlaps with the scan's own work. The
 // scan still takes the folders one by one in its own order.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // What the engine asks of the window it works for. The real window, the
 // command-line front end and the tests each implement these.
 #pragma once

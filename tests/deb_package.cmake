@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pairsweep developers
 # Builds the Debian package from the build tree with cpack into a scratch
 # folder and checks what it holds and what it depends on.
 file(REMOVE_RECURSE ${OUT})

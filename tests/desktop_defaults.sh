@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pairsweep developers
 # Installs the build into a scratch prefix, registers it as a desktop would,
 # and checks that the folder type's default opener stays what it was, with and
 # without a file manager present, for a system-wide and a per-user install;

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Pairsweep developers
 # Installs the build into a scratch prefix and checks that the program, the
 # headless front end, the desktop entry, the icons and the file managers'
 # actions land where a desktop looks for them.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "anchorlayout.h"
 
 AnchorLayout::AnchorLayout(QWidget* form)

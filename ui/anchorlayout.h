@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Keeps each control's anchored distances to the client area's edges as the
 // window is resized. The anchors come from the form description: a control's
 // "anchors" property names the edges it keeps (akLeft, akTop, akRight,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The application object: reports what a handler lets escape, and hands the
 // items a desktop asks it to open to the window.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The folder field: a text box with a browse button glued to its right edge.
 // Its folder is exactly what was typed or set, nothing added or removed.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The box an error that escapes an event handler ends up in: it offers to
 // carry on (OK) or to end the program (Cancel).
 #pragma once

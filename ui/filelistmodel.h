@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The file list: each row one listed path, kept as the exact bytes the scan
 // found and decoded only for display.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The status bar: one text, replaced whole by each write. The text sits in a
 // permanent label, so a status tip shown by the toolkit cannot wipe it.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The main window: its controls come from the form description; its handlers
 // read the controls, call the engine and write the results back.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The engine's window operations, carried out on the window's controls. The
 // window keeps one of these to itself and hands it to the scan and the
 // deletion pass; nothing outside ui/ sees it.

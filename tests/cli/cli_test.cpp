@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // End-to-end runs of pairsweep-cli on small trees.
 #include "swappedfolder.h"
 #include "temptree.h"

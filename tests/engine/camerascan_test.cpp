@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The camera scan over a recording window: its name rules and its walk.
 #include "camerascan.h"
 

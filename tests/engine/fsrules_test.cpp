@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The file-system rules: path helpers, mask matching, enumeration and the
 // existence test.
 #include "fsrules.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The document opener: lookup along PATH, one unchanged argument, no shell,
 // no waiting, no zombies, and its three errors.
 #include "opener.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The size text: unit thresholds, half-up rounding, the full 64-bit range.
 #include "sizetext.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The scan, which reads each folder once and reads ahead on worker threads,
 // against a plain sequential walk built on the generic enumeration: the same
 // window calls in the same order, on trees with every kind of entry.

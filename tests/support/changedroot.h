@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Scans of the root folder "/" that see a small tree instead of the machine's
 // own root: a forked child makes the tree its root folder first.
 #pragma once

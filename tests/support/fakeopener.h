@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // A stand-in for the desktop's document opener that records how it was
 // started, so that tests can see exactly what would have been opened.
 #pragma once

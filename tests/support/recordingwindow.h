@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // A window for the engine's tests: holds the list and the controls' values
 // and records every operation the engine calls, in order.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The tree in which another process swaps a listed file's folder between
 // the scan and the deletion: the same names wait in a second folder.
 #pragma once

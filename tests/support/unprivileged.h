@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Permission checks as an ordinary user: the tests run as root in CI, where
 // every permission check passes, so a check that needs refusals gives up
 // root first, always in a child process that ends with the check.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Scan and Clean driven from the real window, offscreen.
 #include "windowtest.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The main window as it starts: controls, places, anchoring, the folder
 // field's browse button, the combo box's typed text, and the error box.
 #include "windowtest.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The file list's right click and menu, the document opener behind it, and
 // folders handed to the window.
 #include "windowtest.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Shared helpers of the window tests: a main() that uses the program's own
 // application object, the window with its controls found by name, and guards
 // that put what a test replaced back however the test ends.
