@@ -757,7 +757,7 @@ TEST(CliOrphans, theQuestionSpeaksOfRawFiles)
     }
 }
 
-// The Trash specification's escaping of a path in a .trashinfo file.
+// The freedesktop.org trash format's escaping of a path in a .trashinfo file.
 std::string unescaped(const std::string& text)
 {
     std::string plain;
