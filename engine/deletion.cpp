@@ -2,13 +2,11 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "deletion.h"
 
-#include "fsrules.h"
 #include "pathencoding.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace pairsweep {
@@ -39,7 +37,9 @@ void RemoveListedFiles(CleanWindow& window, const EntryRemoval& remove, const st
             window.deletionFailed(position, std::strerror(ENOENT));
             continue;
         }
-        if (!folder.isOpen() || folderPath != openPath) {
+        // A folder that could not be opened is not tried again for the rest
+        // of its run: each of its entries stays with the same reason.
+        if (folderPath != openPath) {
             Folder opened = Folder::open(folderPath);
             openError = opened.isOpen() ? 0 : errno;
             folder = std::move(opened);
