@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <unistd.h>
@@ -289,9 +290,17 @@ TEST(Scan, holdsOnlyTheFoldersAboveAndAheadAndReleasesThemAll)
     tree.folder("a/b");
     tree.file("x.jpg");
     tree.file("a/y.jpg");
+    // Enough entries that the deepest folder is often still being read
+    // while the scan waits for it.
+    for (int i = 0; i < 2000; ++i)
+        tree.file("a/b/f" + std::to_string(i));
 
     // Subfolders are opened relative to the folder above, so that folder
-    // stays open below it; nothing else outlives the scan.
+    // stays open below it. At most the three folders of the tree are open,
+    // and while one of them is being read, the stream that reads it;
+    // nothing outlives the scan.
+    constexpr int kFolders = 3;
+    constexpr int kStreamBeingRead = 1;
     const int before = testing::openDescriptorCount();
     std::vector<int> duringEvents;
     ScanResult result;
@@ -300,7 +309,7 @@ TEST(Scan, holdsOnlyTheFoldersAboveAndAheadAndReleasesThemAll)
     scan(result, tree.root());
     ASSERT_EQ(duringEvents.size(), 2u);
     for (const int open : duringEvents)
-        EXPECT_LE(open, before + 3);
+        EXPECT_LE(open, before + kFolders + kStreamBeingRead);
     EXPECT_EQ(testing::openDescriptorCount(), before);
 }
 
