@@ -168,7 +168,7 @@ void ConsoleFrontEnd::appendFile(const ListedFile& file)
         files_.push_back(file);
     // The file system's own bytes for pipes, so that the next program finds
     // the file in any locale; masked on a terminal, as ls does.
-    const std::string shown = toSystemPath(stdoutIsTerminal_ ? printable(file.path) : file.path);
+    const std::string shown = stdoutIsTerminal_ ? toSystemPath(printable(file.path)) : systemPathOf(file);
     if (stdoutIsTerminal_)
         status_.clearProgress();
     std::fwrite(shown.data(), 1, shown.size(), stdout);

@@ -50,7 +50,7 @@ bool confirmed(const Options& options)
 std::optional<std::string> moveEntryToTrash(const pairsweep::Folder& folder, const std::string& systemName,
                                             const pairsweep::ListedFile& file)
 {
-    const std::string systemPath = pairsweep::toSystemPath(file.path);
+    const std::string systemPath = pairsweep::systemPathOf(file);
     const std::string folderPath = systemPath.substr(0, systemPath.size() - systemName.size());
     if (pairsweep::identityOfFolder(folderPath) != folder.identity())
         return pairsweep::kFolderChanged;

@@ -45,6 +45,10 @@ public:
         , totalSize_(totalSize)
         , rules_(rules)
     {
+        // Names are compared in the file system's own bytes, so that two
+        // names the locale's encoding shows alike are never taken for one.
+        for (const std::string& extension : rules.rawExtensions)
+            systemExtensions_.push_back(toSystemPath(extension));
     }
 
     void run(const std::string& folder)
@@ -108,13 +112,13 @@ private:
     {
         std::unordered_set<std::string_view> rawStems;
         for (const Item& item : items)
-            if (const auto stem = rawStem(item.name, rules_.rawExtensions, rules_.ignoreCase);
+            if (const auto stem = rawStem(item.systemName, systemExtensions_, rules_.ignoreCase);
                 stem && regularFileSize(folder, item))
                 rawStems.insert(*stem);
         if (rawStems.empty())
             return;
         for (const Item& item : items) {
-            const auto stem = jpegStem(item.name, rules_.ignoreCase);
+            const auto stem = jpegStem(item.systemName, rules_.ignoreCase);
             if (stem && rawStems.count(*stem))
                 list(folder, item, path, systemPath);
         }
@@ -128,7 +132,7 @@ private:
         std::unordered_set<std::string_view> jpegStems;
         bool holdsJpegFile = false;
         for (const Item& item : items) {
-            if (const auto stem = jpegStem(item.name, true)) {
+            if (const auto stem = jpegStem(item.systemName, true)) {
                 jpegStems.insert(*stem);
                 holdsJpegFile = holdsJpegFile || regularFileSize(folder, item);
             }
@@ -136,7 +140,7 @@ private:
         if (!holdsJpegFile)
             return;
         for (const Item& item : items) {
-            const auto stem = rawStem(item.name, rules_.rawExtensions, rules_.ignoreCase);
+            const auto stem = rawStem(item.systemName, systemExtensions_, rules_.ignoreCase);
             if (stem && !jpegStems.count(*stem))
                 list(folder, item, path, systemPath);
         }
@@ -150,7 +154,7 @@ private:
         const auto size = regularFileSize(folder, item);
         if (!size)
             return;
-        window_.appendFile({path + item.name, folder.identity()});
+        window_.appendFile(listedFile(path, systemPath, item.systemName, folder.identity()));
         totalSize_ = addSize(totalSize_, *size);
     }
 
@@ -168,6 +172,7 @@ private:
     ScanWindow& window_;
     std::int64_t& totalSize_;
     const CameraRules& rules_;
+    std::vector<std::string> systemExtensions_;
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ void RemoveListedFiles(CleanWindow& window, const EntryRemoval& remove, const st
     // From the end, so that removing an entry moves only entries already done.
     for (std::size_t position = window.fileCount(); position-- > 0;) {
         const ListedFile file = window.fileAt(position);
-        const std::string path = toSystemPath(file.path);
+        const std::string path = systemPathOf(file);
         const auto slash = path.rfind('/');
         const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
         const std::string name = path.substr(folderPath.size());

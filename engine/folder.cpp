@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "folder.h"
 
+#include "pathencoding.h"
+
 #include <cerrno>
 #include <utility>
 
@@ -26,6 +28,23 @@ FolderIdentity identityOfFolder(const std::string& systemPath)
     if (stat(systemPath.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
         return {};
     return identityOf(status);
+}
+
+ListedFile listedFile(const std::string& folderPath, const std::string& systemFolderPath, const std::string& systemName,
+                      FolderIdentity folder)
+{
+    ListedFile file{folderPath + fromSystemPath(systemName), folder, {}};
+    if (systemEncodingDiffers()) {
+        std::string systemPath = systemFolderPath + systemName;
+        if (toSystemPath(file.path) != systemPath)
+            file.systemPath = std::move(systemPath);
+    }
+    return file;
+}
+
+std::string systemPathOf(const ListedFile& file)
+{
+    return file.systemPath.empty() ? toSystemPath(file.path) : file.systemPath;
 }
 
 Folder::Folder(int fd)

@@ -29,8 +29,21 @@ FolderIdentity identityOfFolder(const std::string& systemPath);
 struct ListedFile {
     std::string path;  // UTF-8
     FolderIdentity folder;
+    // The file system's own bytes for the path, kept only where converting
+    // path back would not give them: in a locale of another encoding, a name
+    // that the encoding cannot read passes into path unconverted and could
+    // come back as another name. Empty when the conversion gives them.
+    std::string systemPath{};
     bool operator==(const ListedFile&) const = default;
 };
+
+// The entry of a file named systemName in a folder: its path is the folder's
+// UTF-8 path and the name converted.
+ListedFile listedFile(const std::string& folderPath, const std::string& systemFolderPath, const std::string& systemName,
+                      FolderIdentity folder);
+
+// The path of the listed file as the file system knows it.
+std::string systemPathOf(const ListedFile& file);
 
 // Paths of this length or more in the system's encoding are refused by the
 // system, so nothing that long is listed or entered.

@@ -44,11 +44,13 @@ private:
             // A file whose path the system refuses could not be deleted.
             if (node.systemPath.size() + candidate.systemName.size() >= kPathLimit)
                 continue;
-            const std::string name = fromSystemPath(candidate.systemName);
-            const std::string companion = toSystemPath(companionPath(name, window_.companionExtension()));
+            // The companion's name is made from the candidate's own bytes,
+            // which a name the locale's encoding cannot read keeps intact.
+            const std::string companion =
+                companionPath(candidate.systemName, toSystemPath(window_.companionExtension()));
             if (!listing.listsPlainEntry(companion) && faccessat(listing.folder->fd(), companion.c_str(), F_OK, 0) != 0)
                 continue;
-            window_.appendFile({path + name, listing.folder->identity()});
+            window_.appendFile(listedFile(path, node.systemPath, candidate.systemName, listing.folder->identity()));
             totalSize_ = addSize(totalSize_, candidate.size);
         }
 

@@ -433,6 +433,40 @@ TEST(Cli, listedPathsNameTheSameFilesForXargsInEveryLocale)
         EXPECT_EQ(sortedLines(listedThroughXargs(tree, locale)), expected) << locale;
 }
 
+const RunOptions kEucJp{{{"LC_ALL", std::nullopt},
+                         {"LC_MESSAGES", std::nullopt},
+                         {"LANG", "ja_JP.EUC-JP"},
+                         {"LOCPATH", PAIRSWEEP_TEST_LOCALES}}};
+
+// In EUC-JP, "\xa6\xc1" is alpha, and "\xce\xb1" (alpha in UTF-8) is another
+// valid name; "\xff" is no EUC-JP and passes unconverted. Katakana A is
+// "\xa5\xa2" in EUC-JP and "\xe3\x82\xa2" in UTF-8, which is no EUC-JP: both
+// names read as the same character.
+TEST(Cli, inAnEucJpLocaleActsOnTheBytesItListedNeverOnANameThatReadsTheSame)
+{
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{}, std::vector<std::string>{"-i"}}) {
+        TempTree tree;
+        tree.folder("\xff");
+        tree.file("\xff/\xa6\xc1.jpg");
+        tree.file("\xff/\xa6\xc1.NEF");
+        tree.file("\xff/\xce\xb1.jpg");
+        tree.folder("kana");
+        tree.file("kana/\xe3\x82\xa2.jpg");
+        tree.file("kana/\xa5\xa2.NEF");
+        const std::string flags = mode.empty() ? "no option" : mode.front();
+
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {"-r", "--delete", "--yes", tree.root()});
+        const CliRun run = runCli(args, kEucJp);
+        EXPECT_EQ(run.status, 0) << flags << ": " << run.err;
+        EXPECT_EQ(run.out, tree.path("\xff/\xa6\xc1.jpg") + "\n") << flags;
+        EXPECT_FALSE(tree.exists("\xff/\xa6\xc1.jpg")) << flags;
+        EXPECT_TRUE(tree.exists("\xff/\xce\xb1.jpg")) << flags;
+        EXPECT_TRUE(tree.exists("\xff/\xa6\xc1.NEF")) << flags;
+        EXPECT_TRUE(tree.exists("kana/\xe3\x82\xa2.jpg")) << flags;
+    }
+}
+
 TEST(CliDelete, yesDeletesExactlyTheListedJpegFiles)
 {
     PhotoTree photos;
