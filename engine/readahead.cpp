@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,6 +112,10 @@ FolderListing ReadAhead::take(Node& node)
         node.state = Node::State::Read;
     } else {
         nodeRead_.wait(lock, [&] { return node.state == Node::State::Read; });
+        if (node.failure) {
+            node.state = Node::State::Taken;
+            std::rethrow_exception(std::exchange(node.failure, nullptr));
+        }
     }
     if (node.held) {
         node.held = false;
@@ -127,12 +134,19 @@ std::vector<std::shared_ptr<ReadAhead::Node>>& ReadAhead::enter(Node& node)
         const std::lock_guard lock(mutex_);
         for (const auto& child : node.children)
             queue(child);
-        if (workers_.empty() && !node.children.empty()) {
+        if (!workersStarted_ && !node.children.empty()) {
+            workersStarted_ = true;
             // Twice the cores: on a cold disk or a share most workers wait on
-            // the device, and more requests in flight keep it busy.
-            const unsigned count = std::max(4u, 2 * std::thread::hardware_concurrency());
-            for (unsigned i = 0; i < count; ++i)
-                workers_.emplace_back(&ReadAhead::work, this);
+            // the device, and more requests in flight keep it busy. Beyond
+            // sixteen the device, not the count, sets the pace.
+            const unsigned count = std::clamp(2 * std::thread::hardware_concurrency(), 4u, 16u);
+            try {
+                for (unsigned i = 0; i < count; ++i)
+                    workers_.emplace_back(&ReadAhead::work, this);
+            } catch (const std::system_error&) {
+                // Fewer workers, or none, where the system allows no more
+                // threads: the scan reads every folder no worker has begun.
+            }
         }
     }
     workReady_.notify_all();
@@ -166,8 +180,8 @@ void ReadAhead::queue(const std::shared_ptr<Node>& node)
 {
     if (node->queued || node->state != Node::State::Waiting)
         return;
-    node->queued = true;
     queue_.push(node);
+    node->queued = true;
 }
 
 bool ReadAhead::budgetLeft() const
@@ -179,7 +193,9 @@ void ReadAhead::makeChildren(Node& node)
 {
     if (node.childrenMade)
         return;
-    node.childrenMade = true;
+    // Made whole or not at all, so that a failure leaves them to be made
+    // again by the scan.
+    std::vector<std::shared_ptr<Node>> children;
     for (std::size_t i = 0; i < node.listing.subfolders.size(); ++i) {
         const std::string& name = node.listing.subfolders[i];
         std::string path = node.systemPath + name + "/";
@@ -192,8 +208,10 @@ void ReadAhead::makeChildren(Node& node)
         child->systemPath = std::move(path);
         child->order = node.order;
         child->order.push_back(static_cast<std::uint32_t>(i));
-        node.children.push_back(std::move(child));
+        children.push_back(std::move(child));
     }
+    node.children = std::move(children);
+    node.childrenMade = true;
 }
 
 void ReadAhead::work()
@@ -210,20 +228,36 @@ void ReadAhead::work()
         node->state = Node::State::Reading;
         const std::shared_ptr<const Folder> parent = std::move(node->parent);
         lock.unlock();
-        FolderListing listing = readFolder(parent->openSubfolder(node->systemName.c_str()));
+        FolderListing listing;
+        std::exception_ptr failure;
+        try {
+            listing = readFolder(parent->openSubfolder(node->systemName.c_str()));
+        } catch (...) {
+            // No handler waits on this thread: the scan meets it instead.
+            failure = std::current_exception();
+        }
         lock.lock();
         if (node->state == Node::State::Abandoned)
             continue;
-        node->listing = std::move(listing);
         node->state = Node::State::Read;
+        nodeRead_.notify_all();
+        if (failure) {
+            node->failure = failure;
+            continue;
+        }
+        node->listing = std::move(listing);
         node->held = true;
         ++heldFolders_;
         heldWeight_ += node->listing.weight();
         // Below a folder the scan enters, it will most likely enter again.
-        makeChildren(*node);
-        for (const auto& child : node->children)
-            queue(child);
-        nodeRead_.notify_all();
+        try {
+            makeChildren(*node);
+            for (const auto& child : node->children)
+                queue(child);
+        } catch (...) {
+            // Only reading ahead is lost: the scan makes the children that
+            // were not made, and reads every folder no worker has begun.
+        }
         if (!node->children.empty())
             workReady_.notify_all();
     }

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -61,7 +62,8 @@ public:
     // order; from now on, folders below are read ahead.
     std::vector<std::shared_ptr<Node>>& enter(Node& node);
     // The node's listing; read on the calling thread when no worker has
-    // begun it yet, else waited for.
+    // begun it yet, else waited for. What stopped a worker reading it (say,
+    // memory running out) is thrown here, on the scan's thread.
     FolderListing take(Node& node);
     // The scan will not enter the node's subfolders after all.
     void skipBelow(Node& node);
@@ -82,6 +84,7 @@ private:
     std::condition_variable nodeRead_;
     std::priority_queue<std::shared_ptr<Node>, std::vector<std::shared_ptr<Node>>, Urgency> queue_;
     std::vector<std::thread> workers_;
+    bool workersStarted_ = false;
     bool stopping_ = false;
     std::size_t heldFolders_ = 0;  // read by a worker, not yet taken
     std::size_t heldWeight_ = 0;
@@ -98,6 +101,7 @@ struct ReadAhead::Node {
     bool queued = false;
     bool held = false;  // counted in the read-ahead budget
     FolderListing listing;
+    std::exception_ptr failure;  // what stopped a worker reading it, for the scan to meet
     bool childrenMade = false;
     std::vector<std::shared_ptr<Node>> children;
 };

@@ -16,9 +16,11 @@
 #include <atomic>
 #include <cstdint>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +197,25 @@ TEST(WalkEquivalence, makesTheSameCallsAsASequentialWalkOnGeneratedTrees)
                 << "seed " << seed << ", subfolders " << subfolders;
         }
     }
+}
+
+TEST(WalkEquivalence, aScanThatCanStartNoWorkerThreadReadsEveryFolderItself)
+{
+    TempTree tree;
+    TreeMaker(tree, 5).fill("", 0);
+    EXPECT_TRUE(testing::runAsNobody([&] {
+        // This user may run no more tasks than it does: no thread can start.
+        const rlimit noMoreTasks{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &noMoreTasks) != 0)
+            return false;
+        try {
+            std::thread([] {}).join();
+            return false;
+        } catch (const std::system_error&) {
+        }
+        const Walks walks(tree.root(), true);
+        return walks.same() && !walks.scanned.files.empty();
+    }));
 }
 
 TEST(WalkEquivalence, aTreeThatChangesWhileItIsReadListsNoFileTwice)
