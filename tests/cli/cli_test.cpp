@@ -68,6 +68,9 @@ std::vector<std::string> environmentWith(const RunOptions& options)
 
 [[noreturn]] void execCli(const std::vector<std::string>& args, const RunOptions& options)
 {
+    // Opened before giving up root, so that "nobody" can start the program
+    // even where the checkout lies in a folder only root may search (/root).
+    const int program = open(PAIRSWEEP_CLI, O_PATH | O_CLOEXEC);
     if (options.asNobody && !testing::dropToNobody())
         _exit(126);
     std::vector<std::string> variables = environmentWith(options);
@@ -79,7 +82,7 @@ std::vector<std::string> environmentWith(const RunOptions& options)
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    execve(PAIRSWEEP_CLI, argv.data(), envp.data());
+    fexecve(program, argv.data(), envp.data());
     _exit(127);
 }
 
