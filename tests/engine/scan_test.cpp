@@ -245,13 +245,8 @@ std::string rootScan(bool subfolders)
 
 TEST(Scan, anEmptyFolderPathScansTheRootFolder)
 {
-    TempTree tree;
-    tree.file("a.jpg", 3);
-    tree.file("a.NEF");
-    tree.file("lone.jpg");
-    tree.folder("sub");
-    tree.file("sub/b.jpg", 4);
-    tree.file("sub/b.NEF");
+    const testing::RootFolderTree root;
+    const TempTree& tree = root.tree;
 
     const std::optional<std::string> flat = testing::runWithRootAt(tree.root(), [] { return rootScan(false); });
     if (!flat && geteuid() != 0)

@@ -32,6 +32,16 @@ bool writeAll(int fd, const std::string& text)
 
 }  // namespace
 
+RootFolderTree::RootFolderTree()
+{
+    tree.file("a.jpg", 3);
+    tree.file("a.NEF");
+    tree.file("lone.jpg");
+    tree.folder("sub");
+    tree.file("sub/b.jpg", 4);
+    tree.file("sub/b.NEF");
+}
+
 std::optional<std::string> runWithRootAt(const std::string& folder, const std::function<std::string()>& run)
 {
     int channel[2];

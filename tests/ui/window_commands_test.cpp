@@ -135,13 +135,8 @@ private slots:
     {
         // A forked child makes this small tree its root folder and clicks
         // Scan there, so that what is listed from "/" can be checked.
-        TempTree tree;
-        tree.file("a.jpg", 3);
-        tree.file("a.NEF");
-        tree.file("lone.jpg");
-        tree.folder("sub");
-        tree.file("sub/b.jpg", 4);
-        tree.file("sub/b.NEF");
+        const pairsweep::testing::RootFolderTree root;
+        const TempTree& tree = root.tree;
         WindowUnderTest form;
         StatusLog log(form);
         const std::optional<std::string> seen = pairsweep::testing::runWithRootAt(tree.root(), [&] {
