@@ -105,14 +105,18 @@ int benchScan(TForm1& mainWindow, const std::string& tree, const std::string& cl
 }
 
 // The engine's list of a tree, without a window.
-struct ListOnly : pairsweep::ScanWindow {
+struct ListOnly : pairsweep::ScanRequest, pairsweep::FileSink, pairsweep::ScanProgress {
     std::vector<std::string> files;
-    void setStatusText(const std::string&) override {}
-    std::string companionExtension() override { return "NEF"; }
-    void appendFile(const pairsweep::ListedFile& file) override { files.push_back(file.path); }
-    std::size_t fileCount() override { return files.size(); }
+    pairsweep::MatchRule rule() override { return pairsweep::MatchRule::companion("NEF"); }
     bool includeSubfolders() override { return true; }
-    void processEvents() override {}
+    void append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder,
+                const pairsweep::FoundFile& file) override
+    {
+        files.push_back(folder->systemPath + file.systemName);
+    }
+    std::size_t count() const override { return files.size(); }
+    void setStatusText(const std::string&) override {}
+    bool keepGoing() override { return true; }
 };
 
 int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::string& loopTree, bool loopFirst)
@@ -126,7 +130,7 @@ int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::str
 
     ListOnly list;
     std::int64_t total = 0;
-    pairsweep::ScanFolder(list, total, loopTree);
+    pairsweep::ScanFolder(loopTree, list, list, list, total);
     std::size_t unlinked = 0;
     // What any careful deleter does at least: open each folder once for its
     // run of files and remove the names relative to it.

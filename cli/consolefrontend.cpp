@@ -4,6 +4,7 @@
 
 #include "pathencoding.h"
 
+#include <csignal>
 #include <cstring>
 
 #include <sys/ioctl.h>
@@ -151,6 +152,7 @@ void StatusOutput::finish()
 
 ConsoleFrontEnd::ConsoleFrontEnd(const Options& options)
     : options_(options)
+    , rule_(options.rule())
     , status_(options.verbose)
     , stdoutIsTerminal_(isatty(STDOUT_FILENO) == 1)
 {
@@ -161,31 +163,81 @@ void ConsoleFrontEnd::setStatusText(const std::string& text)
     status_.show(text);
 }
 
-void ConsoleFrontEnd::appendFile(const ListedFile& file)
+void ConsoleFrontEnd::append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file)
 {
     ++listed_;
     if (options_.action != Action::List)
-        files_.push_back(file);
+        files_.append(folder, file);
     // The file system's own bytes for pipes, so that the next program finds
     // the file in any locale; masked on a terminal, as ls does.
-    const std::string shown = stdoutIsTerminal_ ? toSystemPath(printable(file.path)) : systemPathOf(file);
-    if (stdoutIsTerminal_)
+    if (stdoutIsTerminal_) {
         status_.clearProgress();
-    std::fwrite(shown.data(), 1, shown.size(), stdout);
+        const std::string shown = toSystemPath(printable(folder->path() + fromSystemPath(file.systemName)));
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
+    } else {
+        std::fwrite(folder->systemPath.data(), 1, folder->systemPath.size(), stdout);
+        std::fwrite(file.systemName.data(), 1, file.systemName.size(), stdout);
+    }
     std::fputc(options_.nullTerminated ? '\0' : '\n', stdout);
     if (stdoutIsTerminal_)
         std::fflush(stdout);
 }
 
-void ConsoleFrontEnd::removeFileAt(std::size_t position)
+void ConsoleFrontEnd::folderUnreadable(const std::string& path, const std::string& reason)
 {
-    files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(position));
-    ++removed_;
+    ++unreadable_;
+    status_.clearProgress();
+    // The folder as the user would type it: no "/" at its end but for "/".
+    const std::string folder = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    std::fprintf(stderr, "pairsweep-cli: %s: %s\n", shownOn(STDERR_FILENO, folder).c_str(),
+                 toSystemPath(reason).c_str());
 }
 
-void ConsoleFrontEnd::deletionFailed(std::size_t position, const std::string& reason)
+void ConsoleFrontEnd::removed(std::size_t /*position*/)
 {
-    failures_.push_back(files_.at(position).path + ": " + reason);
+}
+
+void ConsoleFrontEnd::stays(std::size_t position, const std::string& reason)
+{
+    failures_.push_back(files_.path(position) + ": " + reason);
+}
+
+bool ConsoleFrontEnd::stopRequested()
+{
+    return stopSignal() != 0;
+}
+
+namespace {
+
+volatile std::sig_atomic_t caughtSignal = 0;
+
+extern "C" void noteSignal(int signal)
+{
+    caughtSignal = signal;
+}
+
+}  // namespace
+
+int stopSignal()
+{
+    return caughtSignal;
+}
+
+StopOnSignals::StopOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    // The file in hand is finished whatever its system calls meet.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, &previousInterrupt_);
+    sigaction(SIGTERM, &action, &previousTerminate_);
+}
+
+StopOnSignals::~StopOnSignals()
+{
+    sigaction(SIGINT, &previousInterrupt_, nullptr);
+    sigaction(SIGTERM, &previousTerminate_, nullptr);
 }
 
 }  // namespace pairsweep::cli

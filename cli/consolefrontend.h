@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// The engine's window operations for the command line: listed paths go to
-// standard output, status texts to standard error, terminal or not.
+// The command line's side of the scan and of the removal: listed paths go to
+// standard output, status texts and every failure to standard error,
+// terminal or not.
 #pragma once
 
+#include "listedfiles.h"
 #include "options.h"
-#include "windowops.h"
+#include "removal.h"
+#include "scan.h"
 
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 namespace pairsweep::cli {
 
@@ -41,39 +46,59 @@ private:
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-// Stands in for the window: keeps the list the deletion pass works on and
-// writes what the window would show.
-class ConsoleFrontEnd : public ScanWindow, public CleanWindow {
+class ConsoleFrontEnd final : public ScanRequest, public FileSink, public ScanProgress, public RemovalProgress {
 public:
     explicit ConsoleFrontEnd(const Options& options);
 
-    void setStatusText(const std::string& text) override;
-    std::string companionExtension() override { return options_.extensions.front(); }
-    void appendFile(const ListedFile& file) override;
-    std::size_t fileCount() override { return listed_ - removed_; }
+    // The scan.
+    MatchRule rule() override { return rule_; }
     bool includeSubfolders() override { return options_.subfolders; }
-    void processEvents() override {}
-    ListedFile fileAt(std::size_t position) override { return files_.at(position); }
-    void removeFileAt(std::size_t position) override;
-    void deletionFailed(std::size_t position, const std::string& reason) override;
+    void append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file) override;
+    std::size_t count() const override { return listed_; }
+    void setStatusText(const std::string& text) override;
+    bool keepGoing() override { return true; }
+    void folderUnreadable(const std::string& path, const std::string& reason) override;
 
-    // A removal that knows better than an errno value why an entry stays
-    // says so here, right before it answers; the next failure takes it.
+    // The removal.
+    void removed(std::size_t position) override;
+    void stays(std::size_t position, const std::string& reason) override;
+    bool stopRequested() override;
 
     const Options& options() const { return options_; }
     StatusOutput& status() { return status_; }
+    // Kept only when they are to be deleted or moved: a plain listing
+    // writes each path out and needs no more than the count.
+    const ListedFiles& files() const { return files_; }
+    std::size_t unreadableFolders() const { return unreadable_; }
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
     const Options& options_;
+    const MatchRule rule_;
     StatusOutput status_;
     bool stdoutIsTerminal_;
-    // Kept only when they are to be deleted or moved: a plain listing
-    // writes each path out and needs no more than the count.
-    std::vector<ListedFile> files_;
+    ListedFiles files_;
     std::size_t listed_ = 0;
-    std::size_t removed_ = 0;
+    std::size_t unreadable_ = 0;
     std::vector<std::string> failures_;  // newest first, as the pass meets them
+};
+
+// The signal that asked a removal to stop, or 0; set by the handlers that
+// StopOnSignals installs.
+int stopSignal();
+
+// While it lives, SIGINT and SIGTERM let the file in hand be finished and
+// then stop the removal, instead of ending the program in the middle of it.
+class StopOnSignals {
+public:
+    StopOnSignals();
+    ~StopOnSignals();
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+private:
+    struct sigaction previousInterrupt_ {};
+    struct sigaction previousTerminate_ {};
 };
 
 }  // namespace pairsweep::cli

@@ -2,18 +2,19 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // pairsweep-cli: the scan (and, on request, the deletion or the move to the
 // trash) without a window.
-#include "camerascan.h"
 #include "consolefrontend.h"
-#include "deletion.h"
 #include "options.h"
-#include "pathencoding.h"
+#include "removal.h"
 #include "scan.h"
 #include "trash.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <variant>
 #include <vector>
@@ -25,6 +26,10 @@ namespace {
 using pairsweep::cli::Action;
 using pairsweep::cli::ConsoleFrontEnd;
 using pairsweep::cli::Options;
+
+// 0 all read and done, 1 something could not be read or acted on.
+constexpr int kDone = 0;
+constexpr int kSomethingFailed = 1;
 
 bool confirmed(const Options& options)
 {
@@ -45,67 +50,80 @@ bool confirmed(const Options& options)
     return first != std::string::npos && answer.substr(first, last - first + 1) == "y";
 }
 
-// The removal for --trash. The pass has just checked the folder it opened;
-// GIO works on the path, so the path must still lead to that very folder.
-std::optional<std::string> moveEntryToTrash(const pairsweep::Folder& folder, const std::string& systemName,
-                                            const pairsweep::ListedFile& file)
-{
-    const std::string systemPath = pairsweep::systemPathOf(file);
-    const std::string folderPath = systemPath.substr(0, systemPath.size() - systemName.size());
-    if (pairsweep::identityOfFolder(folderPath) != folder.identity())
-        return pairsweep::kFolderChanged;
-    return pairsweep::cli::moveToTrash(systemPath);
-}
-
 int actOnListed(ConsoleFrontEnd& console)
 {
     const Options& options = console.options();
     const bool trash = options.action == Action::Trash;
-    if (console.fileCount() == 0) {
+    if (console.files().empty()) {
         std::fputs(trash ? "Nothing to move to the trash.\n" : "Nothing to delete.\n", stderr);
-        return 0;
+        return kDone;
     }
     if (!options.assumeYes && !confirmed(options)) {
         std::fputs(trash ? "Nothing moved to the trash.\n" : "Nothing deleted.\n", stderr);
-        return 0;
+        return kDone;
     }
-    const std::string kind = options.listedKind();
-    if (trash)
-        pairsweep::RemoveListedFiles(console, moveEntryToTrash, " " + kind + " file(s) moved to the trash");
-    else
-        pairsweep::RemoveListedFiles(console, pairsweep::unlinkEntry, " " + kind + " file(s) deleted");
+    pairsweep::RemovalResult result;
+    {
+        const pairsweep::cli::StopOnSignals stopOnSignals;
+        if (trash)
+            result = pairsweep::RemoveListedFiles(console.files(), console, pairsweep::cli::moveToTrash,
+                                                  options.listedKind(), pairsweep::Removal::Trash);
+        else
+            result = pairsweep::RemoveListedFiles(console.files(), console, pairsweep::unlinkFile, options.listedKind(),
+                                                  pairsweep::Removal::Delete);
+    }
     console.status().finish();
     // In list order: the pass met them last first.
     const std::vector<std::string>& failures = console.failures();
     for (std::size_t i = failures.size(); i-- > 0;)
         std::fprintf(stderr, "pairsweep-cli: %s: %s\n", trash ? "not moved to the trash" : "not deleted",
                      pairsweep::cli::shownOn(STDERR_FILENO, failures[i]).c_str());
-    return console.fileCount() == 0 ? 0 : 1;
+    if (result.stopped) {
+        const int signal = pairsweep::cli::stopSignal();
+        const std::size_t untouched = console.files().size() - result.removed - failures.size();
+        std::fprintf(stderr, "pairsweep-cli: stopped by %s; %zu listed file(s) left as they were\n",
+                     signal == SIGTERM ? "SIGTERM" : "SIGINT", untouched);
+        return 128 + signal;
+    }
+    return failures.empty() ? kDone : kSomethingFailed;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+int run(int argc, char* argv[])
 {
     const auto parsed = pairsweep::cli::parseOptions(argc, argv);
     if (const int* status = std::get_if<int>(&parsed))
         return *status;
     const Options& options = std::get<Options>(parsed);
+    pairsweep::raiseOpenFileLimit();
 
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
     ConsoleFrontEnd console(options);
     std::int64_t totalSize = 0;
-    if (options.matchesFromListing())
-        pairsweep::ScanCameraFolder(console, totalSize, options.folder,
-                                    {options.extensions, options.ignoreCase, options.orphans});
-    else
-        pairsweep::ScanFolder(console, totalSize, options.folder);
+    pairsweep::ScanFolder(options.folder, console, console, console, totalSize);
     console.status().finish();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "pairsweep-cli: could not write the list: %s\n", std::strerror(errno));
-        return 1;
+        return kSomethingFailed;
     }
-    return options.action == Action::List ? 0 : actOnListed(console);
+    const int scanned = console.unreadableFolders() == 0 ? kDone : kSomethingFailed;
+    if (options.action == Action::List)
+        return scanned;
+    const int acted = actOnListed(console);
+    return acted == kDone ? scanned : acted;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("pairsweep-cli: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pairsweep-cli: %s\n", error.what());
+    }
+    return kSomethingFailed;
 }

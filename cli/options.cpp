@@ -3,6 +3,7 @@
 #include "options.h"
 
 #include "pathencoding.h"
+#include "rawextensions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,13 +26,13 @@ const char kUsage[] =
     "                       (default NEF; others: CRW, CR2, RAF, RW2); give it\n"
     "                       several times to accept a companion with any of them\n"
     "      --any-raw        accept the well-known RAW extensions:\n"
-    "                       3FR ARW CR2 CR3 CRW DCR DNG ERF IIQ K25 KDC MEF MOS\n"
-    "                       MRW NEF NRW ORF PEF RAF RAW RW2 RWL SR2 SRF SRW X3F\n"
+    "@EXTENSIONS@"
     "  -i, --ignore-case    JPEG files are names ending in .jpg or .jpeg in any\n"
     "                       case, and the RAW extension matches in any case\n"
-    "      --orphans        list the RAW files that have no JPEG file beside them,\n"
-    "                       in folders that hold at least one JPEG file; JPEG\n"
-    "                       files are never touched in this mode\n"
+    "      --orphans        list the RAW files that have no JPEG file beside them\n"
+    "                       (in any case), in folders that hold at least one\n"
+    "                       JPEG file; with --trash, move them to the trash\n"
+    "                       (never --delete); JPEG files are never touched\n"
     "  -r, --subfolders     include all subfolders (hidden folders and links to\n"
     "                       folders are never entered)\n"
     "  -v, --verbose        write every status text to standard error\n"
@@ -48,9 +49,14 @@ const char kUsage[] =
     "touched. Except in the default case (one extension, no -i, no --orphans)\n"
     "names are compared as each folder lists them, whatever the file system does.\n"
     "\n"
-    "Listed paths go to standard output, one per line; status texts go to\n"
-    "standard error. Exit status: 0 done, 1 some listed files were not deleted\n"
-    "or moved (or the list could not be written), 2 usage error.\n";
+    "Before a file is deleted or moved, it must still be the file that was listed,\n"
+    "in the folder the scan read, with its reason intact: its RAW file still\n"
+    "beside it (with --orphans: still no JPEG file beside it).\n"
+    "\n"
+    "Listed paths go to standard output, one per line; status texts and every\n"
+    "folder that could not be read go to standard error. Exit status: 0 all\n"
+    "read and done, 1 something could not be read, deleted or moved, 2 usage\n"
+    "error, 130 or 143 stopped by SIGINT or SIGTERM while deleting or moving.\n";
 
 enum LongOnly { kAnyRaw = 256, kOrphans, kDelete, kTrash, kYes, kHelp, kVersion };
 
@@ -122,15 +128,54 @@ const char* actionName(Action action)
     return action == Action::Trash ? "--trash" : "--delete";
 }
 
+// The help, with the list of --any-raw filled in, wrapped to the column of
+// the option texts.
+std::string usage()
+{
+    std::string list;
+    std::string line;
+    for (const std::string& extension : wellKnownRawExtensions()) {
+        if (!line.empty() && line.size() + 1 + extension.size() > 53) {
+            list += "                       " + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + extension;
+    }
+    list += "                       " + line + "\n";
+    std::string text = kUsage;
+    text.replace(text.find("@EXTENSIONS@"), 12, list);
+    return text;
+}
+
+// The JPEG files' own extension, which would make every JPEG file its own
+// companion.
+bool isJpegExtension(const std::string& extension)
+{
+    std::string lower = extension;
+    for (char& c : lower)
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower == "jpg" || lower == "jpeg";
+}
+
 }  // namespace
 
 const std::vector<std::string>& wellKnownRawExtensions()
 {
-    static const std::vector<std::string> extensions{
-        "3FR", "ARW", "CR2", "CR3", "CRW", "DCR", "DNG", "ERF", "IIQ", "K25", "KDC", "MEF", "MOS",
-        "MRW", "NEF", "NRW", "ORF", "PEF", "RAF", "RAW", "RW2", "RWL", "SR2", "SRF", "SRW", "X3F",
-    };
+    static const std::vector<std::string> extensions{PAIRSWEEP_RAW_EXTENSIONS};
     return extensions;
+}
+
+MatchRule Options::rule() const
+{
+    MatchRule rule;
+    for (const std::string& extension : extensions)
+        rule.extensions.push_back(toSystemPath(extension));
+    rule.ignoreCase = ignoreCase;
+    if (orphans)
+        rule.kind = MatchRule::Kind::Orphans;
+    else if (ignoreCase || extensions.size() != 1)
+        rule.kind = MatchRule::Kind::Pairs;
+    return rule;
 }
 
 std::variant<Options, int> parseOptions(int argc, char* argv[])
@@ -157,7 +202,7 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
         case kDelete: deleteGiven = true; break;
         case kTrash: trashGiven = true; break;
         case kYes: options.assumeYes = true; break;
-        case kHelp: std::fputs(kUsage, stdout); return 0;
+        case kHelp: std::fputs(usage().c_str(), stdout); return 0;
         case kVersion: std::fputs("pairsweep-cli " PAIRSWEEP_VERSION "\n", stdout); return 0;
         case ':': return usageError(missingValueMessage(argc, argv));
         default: return usageError(badOptionMessage(argc, argv));
@@ -177,6 +222,10 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
         options.action = Action::Delete;
     if (trashGiven)
         options.action = Action::Trash;
+    if (options.orphans && options.action == Action::Delete)
+        return usageError(
+            "--orphans acts on RAW files, which are never deleted for good: use --trash, from which "
+            "they can be restored");
     if (options.assumeYes && options.action == Action::List)
         return usageError("--yes goes with --delete or --trash");
     if (options.action != Action::List && !options.assumeYes && isatty(STDIN_FILENO) != 1)
@@ -184,6 +233,11 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
                           + " asks for confirmation on a terminal, and standard input is not one; nothing was "
                             "scanned, deleted or moved. Add --yes to act without asking");
 
+    for (const std::string& extension : extensions)
+        if (isJpegExtension(extension))
+            return usageError("'" + extension
+                              + "' is the JPEG files' own extension, not a RAW one: every JPEG file would count "
+                                "as its own RAW file");
     if (!extensions.empty()) {
         options.extensions.clear();
         for (const std::string& extension : extensions)

@@ -4,6 +4,8 @@
 // checked before anything touches the file system.
 #pragma once
 
+#include "matching.h"
+
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,7 +31,7 @@ struct Options {
 
     // The original scan serves exactly one extension compared through the
     // file system; everything else is matched from each folder's listing.
-    bool matchesFromListing() const { return ignoreCase || orphans || extensions.size() != 1; }
+    MatchRule rule() const;
     // "JPEG" or "RAW": what the listed files are, in every text about them.
     const char* listedKind() const { return orphans ? "RAW" : "JPEG"; }
 };

@@ -2,49 +2,47 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "folder.h"
 
-#include "pathencoding.h"
-
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace pairsweep {
-
-namespace {
 
 FolderIdentity identityOf(const struct stat& status)
 {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-}  // namespace
-
-FolderIdentity identityOfFolder(const std::string& systemPath)
+EntryStamp stampOf(const struct stat& status)
 {
-    struct stat status {};
-    if (stat(systemPath.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-        return {};
-    return identityOf(status);
+    return {static_cast<std::uint64_t>(status.st_dev),          static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::int64_t>(status.st_size),          static_cast<std::int64_t>(status.st_mtim.tv_sec),
+            static_cast<std::uint32_t>(status.st_mtim.tv_nsec), static_cast<std::uint32_t>(status.st_mode & S_IFMT)};
 }
 
-ListedFile listedFile(const std::string& folderPath, const std::string& systemFolderPath, const std::string& systemName,
-                      FolderIdentity folder)
+std::size_t raiseOpenFileLimit()
 {
-    ListedFile file{folderPath + fromSystemPath(systemName), folder, {}};
-    if (systemEncodingDiffers()) {
-        std::string systemPath = systemFolderPath + systemName;
-        if (toSystemPath(file.path) != systemPath)
-            file.systemPath = std::move(systemPath);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
     }
-    return file;
+    return limit.rlim_cur == RLIM_INFINITY ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(limit.rlim_cur);
 }
 
-std::string systemPathOf(const ListedFile& file)
+std::string errorText(int error)
 {
-    return file.systemPath.empty() ? toSystemPath(file.path) : file.systemPath;
+    if (error == kFolderReplaced)
+        return "replaced by another folder during the scan";
+    return std::strerror(error);
 }
 
 Folder::Folder(int fd)
@@ -52,9 +50,11 @@ Folder::Folder(int fd)
     struct stat status {};
     if (fd < 0)
         return;
-    if (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode)) {
+    const bool read = fstat(fd, &status) == 0;
+    if (!read || !S_ISDIR(status.st_mode)) {
+        const int error = read ? ENOTDIR : errno;
         ::close(fd);
-        errno = ENOTDIR;
+        errno = error;
         return;
     }
     fd_ = fd;
@@ -68,9 +68,10 @@ Folder::~Folder()
 
 void Folder::release()
 {
+    // The stream owns the descriptor once it exists.
     if (stream_)
         closedir(stream_);
-    if (fd_ >= 0)
+    else if (fd_ >= 0)
         ::close(fd_);
     stream_ = nullptr;
     fd_ = -1;
@@ -81,6 +82,7 @@ Folder::Folder(Folder&& other) noexcept
     , stream_(std::exchange(other.stream_, nullptr))
     , identity_(other.identity_)
     , readToEnd_(other.readToEnd_)
+    , readError_(other.readError_)
 {
 }
 
@@ -92,52 +94,73 @@ Folder& Folder::operator=(Folder&& other) noexcept
         stream_ = std::exchange(other.stream_, nullptr);
         identity_ = other.identity_;
         readToEnd_ = other.readToEnd_;
+        readError_ = other.readError_;
     }
     return *this;
 }
 
 Folder Folder::open(const std::string& systemPath)
 {
-    if (systemPath.empty() || !fitsPathLimit(systemPath)) {
+    if (systemPath.empty() || !fitsPathLimit(systemPath.size())) {
         errno = systemPath.empty() ? ENOENT : ENAMETOOLONG;
         return Folder();
     }
     return Folder(::open(systemPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-Folder Folder::openSubfolder(const char* systemName) const
+Folder Folder::openKnown(const std::string& systemPath, FolderIdentity expected)
 {
-    if (fd_ < 0)
+    // A trailing "/" would make the kernel follow a final link after all.
+    std::string path = systemPath;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.empty() || !fitsPathLimit(path.size())) {
+        errno = path.empty() ? ENOENT : ENAMETOOLONG;
         return Folder();
-    return Folder(openat(fd_, systemName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    Folder folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.isOpen() && folder.identity() != expected) {
+        folder = Folder();
+        errno = kFolderReplaced;
+    }
+    return folder;
+}
+
+Folder Folder::again() const
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return Folder();
+    }
+    return Folder(openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 bool Folder::nextEntry(FolderEntry& entry)
 {
     if (fd_ < 0 || readToEnd_)
         return false;
-    // The stream reads through a descriptor of its own, so that it can be
-    // let go with its buffer once the folder has been read, while the folder
-    // itself stays open for lookups relative to it.
     if (!stream_) {
-        const int streamFd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-        stream_ = streamFd < 0 ? nullptr : fdopendir(streamFd);
+        // The stream takes over the descriptor, which stays valid for
+        // lookups relative to the folder until it is released.
+        stream_ = fdopendir(fd_);
         if (!stream_) {
-            if (streamFd >= 0)
-                ::close(streamFd);
+            readError_ = errno;
             readToEnd_ = true;
             return false;
         }
     }
+    // readdir() answers null both at the end and on a failure; only errno
+    // tells them apart.
+    errno = 0;
     const dirent* item = readdir(stream_);
     if (!item) {
-        closedir(stream_);
-        stream_ = nullptr;
+        readError_ = errno;
         readToEnd_ = true;
         return false;
     }
     entry.name = item->d_name;
     entry.type = item->d_type;
+    entry.inode = item->d_ino;
     return true;
 }
 

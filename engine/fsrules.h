@@ -1,45 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// The file-system operations the scan and the deletion pass are built on.
-// None of them throws or prints: a failure is an answer of false or an
-// enumeration that yields nothing more.
+// Small path rules shared by the scan, the window and the opener. None of
+// them throws or prints: a failure is an answer of false.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "folder.h"
-
 namespace pairsweep {
-
-// Attribute bits of an enumerated entry; the values are those of the filter.
-enum Attribute : int {
-    ReadOnly = 1,
-    Hidden = 2,
-    SystemFile = 4,
-    VolumeLabel = 8,  // never set
-    Directory = 16,
-    Archive = 32,  // always set
-    SymbolicLink = 64,
-};
-
-// The filter values of the scan's two enumerations.
-inline constexpr std::int32_t kJpegFilter = 47;
-inline constexpr std::int32_t kSubfolderFilter = -1;
-
-// One directory entry as an enumeration yields it.
-struct Entry {
-    std::string name;  // UTF-8, no folder part
-    std::int64_t size = 0;
-    int attributes = 0;
-};
 
 // Empty becomes "/", a path ending in "/" stays, anything else gets "/" added.
 std::string completeFolderPath(std::string_view path);
-
-// "?" takes one byte, "*" any run of bytes; every other byte must be equal.
-bool maskMatches(std::string_view mask, std::string_view name);
 
 // The JPEG path with its final ".jpg" replaced by "." and the extension,
 // which is used exactly as given.
@@ -53,42 +24,5 @@ bool isFolder(const std::string& path);
 
 // Up to and including the last "/"; empty when there is none.
 std::string folderPart(std::string_view path);
-
-// The filter value with bits 1 and 32 added, cut to its low eight bits.
-int effectiveFilter(std::int32_t filter);
-
-// Walks one folder's entries under a name mask and an attribute filter.
-// Owns its open folder: it is released by close() or on destruction,
-// whichever comes first, so it cannot leak past an exception.
-class Enumeration {
-public:
-    Enumeration() = default;
-    Enumeration(const Enumeration&) = delete;
-    Enumeration& operator=(const Enumeration&) = delete;
-    Enumeration(Enumeration&&) = delete;
-    Enumeration& operator=(Enumeration&&) = delete;
-
-    // searchPath is a folder part followed by a mask, such as "/photos/*.jpg".
-    // True when a first entry was found; it is then in entry().
-    bool start(std::string_view searchPath, std::int32_t filter);
-    // True when a further entry was found.
-    bool next();
-    // Releases the directory stream; harmless when nothing is open.
-    void close();
-
-    const Entry& entry() const { return entry_; }
-
-    // The existence test for a path relative to the open folder; the same
-    // answer as pathExists(folder part + relativePath), without resolving the
-    // folder's own path again.
-    bool existsInFolder(const std::string& relativePath) const;
-
-private:
-    Folder open_;
-    std::string folder_;  // UTF-8, ends in "/" unless empty
-    std::string mask_;
-    int filter_ = 0;
-    Entry entry_;
-};
 
 }  // namespace pairsweep

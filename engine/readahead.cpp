@@ -3,80 +3,52 @@
 #include "readahead.h"
 
 #include <algorithm>
-#include <cstring>
-#include <exception>
+#include <cerrno>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 
 namespace pairsweep {
 namespace {
 
 // Folders read ahead and not yet taken by the scan. This bounds the memory
-// and the descriptors that reading ahead can hold, whatever the tree.
+// that reading ahead can hold, whatever the tree. No descriptor is held with
+// them: a folder is closed as soon as it has been read.
 constexpr std::size_t kMaxHeldFolders = 256;
 constexpr std::size_t kMaxHeldWeight = 1 << 16;
 
-bool endsInJpg(const char* name, std::size_t length)
+// Twice the cores: on a cold disk, a card or a share most workers wait on the
+// device, and more requests in flight keep it busy. Beyond sixteen the
+// device, not the count, sets the pace. Each worker holds one descriptor
+// while it reads, so a low limit of open files takes fewer.
+unsigned workerCount()
 {
-    return length >= 4 && std::memcmp(name + length - 4, ".jpg", 4) == 0;
+    unsigned count = std::clamp(2 * std::thread::hardware_concurrency(), 4u, 16u);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        // Room for the program's own descriptors (standard streams, the
+        // window's connection to the display, …).
+        constexpr rlim_t reserved = 16;
+        const rlim_t spare = limit.rlim_cur > reserved ? limit.rlim_cur - reserved : 0;
+        count = static_cast<unsigned>(std::clamp<rlim_t>(spare / 2, 1, count));
+    }
+    return count;
 }
 
 }  // namespace
-
-bool FolderListing::listsPlainEntry(std::string_view systemName) const
-{
-    return std::binary_search(plainIndex.begin(), plainIndex.end(), systemName);
-}
-
-FolderListing readFolder(Folder folder)
-{
-    FolderListing listing;
-    if (!folder.isOpen())
-        return listing;
-    std::vector<std::pair<std::size_t, std::size_t>> plain;  // offset and length in plainNames
-    FolderEntry entry{};
-    while (folder.nextEntry(entry)) {
-        const std::size_t length = std::strlen(entry.name);
-        // A folder is never a candidate; anything else is, if its status,
-        // links followed, can be read and is not a folder.
-        if (entry.type != DT_DIR && endsInJpg(entry.name, length)) {
-            struct stat status {};
-            if (fstatat(folder.fd(), entry.name, &status, 0) == 0 && !S_ISDIR(status.st_mode))
-                listing.jpegs.push_back({std::string(entry.name, length), status.st_size});
-        }
-        // Hidden names, "." and ".." included, are never entered. Of the
-        // rest, only a folder's own status (not a link's) shows a folder.
-        if (entry.name[0] != '.' && (entry.type == DT_DIR || entry.type == DT_UNKNOWN)) {
-            struct stat status {};
-            if (fstatat(folder.fd(), entry.name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode))
-                listing.subfolders.emplace_back(entry.name, length);
-        }
-        if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) {
-            plain.emplace_back(listing.plainNames.size(), length);
-            listing.plainNames.insert(listing.plainNames.end(), entry.name, entry.name + length);
-        }
-    }
-    // Only a folder with candidates is ever asked for a companion.
-    if (listing.jpegs.empty()) {
-        listing.plainNames = {};
-    } else {
-        listing.plainIndex.reserve(plain.size());
-        for (const auto& [offset, length] : plain)
-            listing.plainIndex.emplace_back(listing.plainNames.data() + offset, length);
-        std::sort(listing.plainIndex.begin(), listing.plainIndex.end());
-    }
-    listing.folder = std::make_shared<const Folder>(std::move(folder));
-    return listing;
-}
 
 bool ReadAhead::Urgency::operator()(const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) const
 {
     // The queue serves its greatest element first: the node the scan
     // reaches first, the one earliest in depth-first order, must be that.
     return a->order > b->order;
+}
+
+ReadAhead::ReadAhead(std::shared_ptr<const MatchRule> rule)
+    : rule_(std::move(rule))
+{
 }
 
 ReadAhead::~ReadAhead()
@@ -86,42 +58,125 @@ ReadAhead::~ReadAhead()
         stopping_ = true;
     }
     workReady_.notify_all();
+    folderClosed_.notify_all();
     for (std::thread& worker : workers_)
         worker.join();
+}
+
+void ReadAhead::setRule(std::shared_ptr<const MatchRule> rule)
+{
+    const std::lock_guard lock(mutex_);
+    rule_ = std::move(rule);
 }
 
 std::shared_ptr<ReadAhead::Node> ReadAhead::start(const std::string& systemPath)
 {
     auto node = std::make_shared<Node>();
     node->systemPath = systemPath;
-    node->listing = readFolder(Folder::open(systemPath));
+    node->start = true;
+    std::shared_ptr<const MatchRule> rule;
+    {
+        const std::lock_guard lock(mutex_);
+        rule = rule_;
+    }
+    node->listing = read(*node, rule);
+    node->identity = node->listing.identity;
     node->state = Node::State::Read;
     return node;
+}
+
+Folder ReadAhead::openFolder(const Node& node)
+{
+    for (;;) {
+        std::uint64_t closedBefore = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            closedBefore = closedFolders_;
+        }
+        Folder folder = node.start ? Folder::open(node.systemPath) : Folder::openKnown(node.systemPath, node.identity);
+        const int error = errno;
+        std::unique_lock lock(mutex_);
+        if (folder.isOpen()) {
+            ++openFolders_;
+            return folder;
+        }
+        // Out of descriptors is no answer about the folder. Those of other
+        // readers come free as they finish: wait for one, then try again.
+        // With none of ours open and none closed meanwhile, the descriptors
+        // are held elsewhere, and the folder is reported unread.
+        const bool outOfDescriptors = error == EMFILE || error == ENFILE;
+        if (!outOfDescriptors || stopping_ || (openFolders_ == 0 && closedFolders_ == closedBefore)) {
+            lock.unlock();
+            errno = error;
+            return folder;
+        }
+        folderClosed_.wait(lock, [&] { return stopping_ || closedFolders_ != closedBefore || openFolders_ == 0; });
+    }
+}
+
+void ReadAhead::folderClosed()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        --openFolders_;
+        ++closedFolders_;
+    }
+    folderClosed_.notify_all();
+}
+
+FolderListing ReadAhead::read(const Node& node, const std::shared_ptr<const MatchRule>& rule)
+{
+    Folder folder = openFolder(node);
+    if (!folder.isOpen()) {
+        int error = errno;
+        // A subfolder gone, or turned into a file or a link, since its
+        // parent was read is passed over like any entry that disappears.
+        if (!node.start && (error == ENOENT || error == ENOTDIR || error == ELOOP))
+            error = 0;
+        FolderListing listing;
+        listing.rule = rule;
+        listing.error = error;
+        return listing;
+    }
+    // Counted as closed once listFolder() has let it go, however it ends.
+    struct Closed {
+        ReadAhead& readAhead;
+        ~Closed() { readAhead.folderClosed(); }
+    } closed{*this};
+    return listFolder(std::move(folder), node.systemPath, rule);
 }
 
 FolderListing ReadAhead::take(Node& node)
 {
     std::unique_lock lock(mutex_);
+    if (node.state == Node::State::Taken || node.state == Node::State::Abandoned)
+        throw std::logic_error("a folder of the scan was taken twice");
     if (node.state == Node::State::Waiting) {
         node.state = Node::State::Reading;
-        const std::shared_ptr<const Folder> parent = std::move(node.parent);
+        const std::shared_ptr<const MatchRule> rule = rule_;
         lock.unlock();
-        FolderListing listing = readFolder(parent->openSubfolder(node.systemName.c_str()));
+        FolderListing listing = read(node, rule);
         lock.lock();
         node.listing = std::move(listing);
         node.state = Node::State::Read;
     } else {
         nodeRead_.wait(lock, [&] { return node.state == Node::State::Read; });
+        release(node);
         if (node.failure) {
             node.state = Node::State::Taken;
             std::rethrow_exception(std::exchange(node.failure, nullptr));
         }
     }
-    if (node.held) {
-        node.held = false;
-        --heldFolders_;
-        heldWeight_ -= node.listing.weight();
-        workReady_.notify_all();
+    if (node.listing.rule != rule_) {
+        // Read ahead under a rule that has changed since: the files are
+        // matched again. The subfolders stay those already known.
+        const std::shared_ptr<const MatchRule> rule = rule_;
+        lock.unlock();
+        FolderListing again = read(node, rule);
+        lock.lock();
+        node.listing.rule = std::move(again.rule);
+        node.listing.found = std::move(again.found);
+        node.listing.error = again.error;
     }
     makeChildren(node);
     node.state = Node::State::Taken;
@@ -136,10 +191,7 @@ std::vector<std::shared_ptr<ReadAhead::Node>>& ReadAhead::enter(Node& node)
             queue(child);
         if (!workersStarted_ && !node.children.empty()) {
             workersStarted_ = true;
-            // Twice the cores: on a cold disk or a share most workers wait on
-            // the device, and more requests in flight keep it busy. Beyond
-            // sixteen the device, not the count, sets the pace.
-            const unsigned count = std::clamp(2 * std::thread::hardware_concurrency(), 4u, 16u);
+            const unsigned count = workerCount();
             try {
                 for (unsigned i = 0; i < count; ++i)
                     workers_.emplace_back(&ReadAhead::work, this);
@@ -155,22 +207,31 @@ std::vector<std::shared_ptr<ReadAhead::Node>>& ReadAhead::enter(Node& node)
 
 void ReadAhead::skipBelow(Node& node)
 {
-    const std::lock_guard lock(mutex_);
-    for (const auto& child : node.children)
-        abandon(*child);
-    node.children.clear();
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& child : node.children)
+            abandon(*child);
+        node.children.clear();
+    }
+    // What the children held of the budget is free for other folders.
+    workReady_.notify_all();
+}
+
+void ReadAhead::release(Node& node)
+{
+    if (!node.held)
+        return;
+    node.held = false;
+    --heldFolders_;
+    heldWeight_ -= node.listing.weight();
+    workReady_.notify_all();
 }
 
 void ReadAhead::abandon(Node& node)
 {
-    if (node.held) {
-        node.held = false;
-        --heldFolders_;
-        heldWeight_ -= node.listing.weight();
-    }
+    release(node);
     node.state = Node::State::Abandoned;
     node.listing = FolderListing();
-    node.parent.reset();
     for (const auto& child : node.children)
         abandon(*child);
     node.children.clear();
@@ -196,16 +257,13 @@ void ReadAhead::makeChildren(Node& node)
     // Made whole or not at all, so that a failure leaves them to be made
     // again by the scan.
     std::vector<std::shared_ptr<Node>> children;
+    children.reserve(node.listing.subfolders.size());
     for (std::size_t i = 0; i < node.listing.subfolders.size(); ++i) {
-        const std::string& name = node.listing.subfolders[i];
-        std::string path = node.systemPath + name + "/";
-        // A folder whose path the system would refuse is not entered.
-        if (!fitsPathLimit(path))
-            continue;
+        const Subfolder& subfolder = node.listing.subfolders[i];
         auto child = std::make_shared<Node>();
-        child->parent = node.listing.folder;
-        child->systemName = name;
-        child->systemPath = std::move(path);
+        child->systemName = subfolder.systemName;
+        child->systemPath = node.systemPath + subfolder.systemName + "/";
+        child->identity = subfolder.identity;
         child->order = node.order;
         child->order.push_back(static_cast<std::uint32_t>(i));
         children.push_back(std::move(child));
@@ -226,12 +284,12 @@ void ReadAhead::work()
         if (node->state != Node::State::Waiting)
             continue;
         node->state = Node::State::Reading;
-        const std::shared_ptr<const Folder> parent = std::move(node->parent);
+        const std::shared_ptr<const MatchRule> rule = rule_;
         lock.unlock();
         FolderListing listing;
         std::exception_ptr failure;
         try {
-            listing = readFolder(parent->openSubfolder(node->systemName.c_str()));
+            listing = read(*node, rule);
         } catch (...) {
             // No handler waits on this thread: the scan meets it instead.
             failure = std::current_exception();

@@ -6,81 +6,94 @@
 #include "pathencoding.h"
 #include "readahead.h"
 #include "sizetext.h"
+#include "statustext.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
 namespace pairsweep {
 namespace {
 
-std::string foundText(std::size_t count, std::int64_t totalSize)
-{
-    return std::to_string(count) + " JPEG file(s) found. Total file size: " + FormatSize(totalSize);
-}
-
 class Scan {
 public:
-    Scan(ScanWindow& window, std::int64_t& totalSize)
-        : window_(window)
+    Scan(ScanRequest& request, FileSink& sink, ScanProgress& progress, std::int64_t& totalSize)
+        : request_(request)
+        , sink_(sink)
+        , progress_(progress)
         , totalSize_(totalSize)
     {
     }
 
-    void run(const std::string& folder)
+    bool run(const std::string& folder)
     {
         const std::string path = completeFolderPath(folder);
-        window_.setStatusText("Scanning " + path);
+        progress_.setStatusText(scanningText(path));
+        readRule();
         const std::shared_ptr<ReadAhead::Node> start = ahead_.start(toSystemPath(path));
-        scan(*start, path);
+        return scan(*start, path);
     }
 
 private:
-    // The folder's JPEG pass, then its subfolders depth first. The status
-    // line already shows that the folder is being scanned.
-    void scan(ReadAhead::Node& node, const std::string& path)
+    // The rule once per folder; a changed one holds for every folder not
+    // yet read.
+    void readRule()
     {
-        const FolderListing listing = ahead_.take(node);
-        for (const JpegCandidate& candidate : listing.jpegs) {
-            // A file whose path the system refuses could not be deleted.
-            if (node.systemPath.size() + candidate.systemName.size() >= kPathLimit)
-                continue;
-            // The companion's name is made from the candidate's own bytes,
-            // which a name the locale's encoding cannot read keeps intact.
-            const std::string companion =
-                companionPath(candidate.systemName, toSystemPath(window_.companionExtension()));
-            if (!listing.listsPlainEntry(companion) && faccessat(listing.folder->fd(), companion.c_str(), F_OK, 0) != 0)
-                continue;
-            window_.appendFile(listedFile(path, node.systemPath, candidate.systemName, listing.folder->identity()));
-            totalSize_ = addSize(totalSize_, candidate.size);
-        }
-
-        window_.setStatusText(foundText(window_.fileCount(), totalSize_));
-
-        if (!window_.includeSubfolders()) {
-            ahead_.skipBelow(node);
+        MatchRule rule = request_.rule();
+        if (rule_ && *rule_ == rule)
             return;
+        rule_ = std::make_shared<const MatchRule>(std::move(rule));
+        ahead_.setRule(rule_);
+    }
+
+    // The folder's files, then its subfolders depth first. The status line
+    // already shows that the folder is being scanned.
+    bool scan(ReadAhead::Node& node, const std::string& path)
+    {
+        FolderListing listing = ahead_.take(node);
+        if (listing.error != 0)
+            progress_.folderUnreadable(path, errorText(listing.error));
+        if (!listing.found.empty()) {
+            const auto folder =
+                std::make_shared<const ScannedFolder>(node.systemPath, path, listing.identity, listing.rule);
+            for (const FoundFile& file : listing.found) {
+                sink_.append(folder, file);
+                totalSize_ = addSize(totalSize_, file.size);
+            }
+        }
+        progress_.setStatusText(foundText(listing.rule->listedKind(), sink_.count(), totalSize_));
+
+        if (!request_.includeSubfolders()) {
+            ahead_.skipBelow(node);
+            return true;
         }
         for (std::shared_ptr<ReadAhead::Node>& child : ahead_.enter(node)) {
             const std::string subfolder = path + fromSystemPath(child->systemName);
-            window_.setStatusText("Scanning " + subfolder + " ... ");
-            window_.processEvents();
+            progress_.setStatusText(enteringText(subfolder));
+            if (!progress_.keepGoing())
+                return false;
             const std::string completed = subfolder + "/";
-            window_.setStatusText("Scanning " + completed);
-            scan(*child, completed);
-            child.reset();  // its listing and folder are done with
+            progress_.setStatusText(scanningText(completed));
+            readRule();
+            if (!scan(*child, completed))
+                return false;
+            child.reset();  // its listing is done with
         }
+        return true;
     }
 
-    ScanWindow& window_;
+    ScanRequest& request_;
+    FileSink& sink_;
+    ScanProgress& progress_;
     std::int64_t& totalSize_;
-    ReadAhead ahead_;
+    std::shared_ptr<const MatchRule> rule_;
+    ReadAhead ahead_{nullptr};
 };
 
 }  // namespace
 
-void ScanFolder(ScanWindow& window, std::int64_t& totalSize, const std::string& folder)
+bool ScanFolder(const std::string& folder, ScanRequest& request, FileSink& sink, ScanProgress& progress,
+                std::int64_t& totalSize)
 {
-    Scan(window, totalSize).run(folder);
+    return Scan(request, sink, progress, totalSize).run(folder);
 }
 
 }  // namespace pairsweep

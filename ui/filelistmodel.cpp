@@ -4,6 +4,14 @@
 
 #include "shownpath.h"
 
+namespace {
+
+// Beyond this many runs of removed rows, one reset of the list costs less
+// than telling the view of each run, each of which moves every row after it.
+constexpr std::size_t kMostRunsReportedOneByOne = 32;
+
+}  // namespace
+
 int FileListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(shown_);
@@ -13,25 +21,31 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(shown_))
         return {};
-    const std::string& path = files_[static_cast<std::size_t>(index.row())].path;
     // Readable and one line per path; the row keeps the bytes themselves
     // for deleting and opening.
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return shownPath(path);
+        return shownPath(files_.path(static_cast<std::size_t>(index.row())));
     return {};
 }
 
-const pairsweep::ListedFile& FileListModel::listedAt(std::size_t position)
+std::string FileListModel::at(std::size_t position)
 {
     if (!removals_.empty() && position >= removals_.back())
         settleRemovals();
-    return files_.at(position);
+    return files_.path(position);
 }
 
-void FileListModel::append(pairsweep::ListedFile file)
+const pairsweep::ListedFiles& FileListModel::files()
+{
+    settle();
+    return files_;
+}
+
+void FileListModel::append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder,
+                           const pairsweep::FoundFile& file)
 {
     settleRemovals();
-    files_.push_back(std::move(file));
+    files_.append(folder, file);
 }
 
 void FileListModel::removeAt(std::size_t position)
@@ -70,21 +84,36 @@ void FileListModel::settleAppends()
 
 void FileListModel::settleRemovals()
 {
+    if (removals_.empty())
+        return;
     // Runs of neighbouring positions, highest first, so that each run's
     // positions are still valid when it is reported.
-    std::size_t i = 0;
-    while (i < removals_.size()) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < removals_.size();) {
         const std::size_t last = removals_[i];
         std::size_t first = last;
         while (i + 1 < removals_.size() && removals_[i + 1] == first - 1)
             first = removals_[++i];
         ++i;
-        // removeAt() reported every append first: these rows are all shown.
+        runs.emplace_back(first, last);
+    }
+    removals_.clear();
+    // removeAt() reported every append first: these rows are all shown.
+    if (runs.size() > kMostRunsReportedOneByOne) {
+        std::vector<bool> removed(files_.size());
+        for (const auto& [first, last] : runs)
+            for (std::size_t position = first; position <= last; ++position)
+                removed[position] = true;
+        beginResetModel();
+        files_.removeMarked(removed);
+        shown_ = files_.size();
+        endResetModel();
+        return;
+    }
+    for (const auto& [first, last] : runs) {
         beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
-        files_.erase(files_.begin() + static_cast<std::ptrdiff_t>(first),
-                     files_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        files_.removeRange(first, last);
         shown_ -= last - first + 1;
         endRemoveRows();
     }
-    removals_.clear();
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// The file list: each row one listed path, kept as the exact bytes the scan
-// found and decoded only for display.
+// The file list: each row one listed file, kept as the exact bytes the scan
+// found, with what a removal checks, and decoded only for display.
 //
-// A scan appends up to hundreds of thousands of rows and the deletion pass
+// A scan appends up to hundreds of thousands of rows and the removal pass
 // removes them one by one; telling the view about each row would cost more
 // than the file-system work. So appends and removals are held back and
 // reported in runs by settle(), which the window calls before it lets the
@@ -11,7 +11,7 @@
 // edits always see the list as it logically stands.
 #pragma once
 
-#include "folder.h"
+#include "listedfiles.h"
 
 #include <QAbstractListModel>
 
@@ -28,19 +28,22 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     std::size_t count() const { return files_.size() - removals_.size(); }
-    const std::string& at(std::size_t position) { return listedAt(position).path; }
-    const pairsweep::ListedFile& listedAt(std::size_t position);
-    void append(pairsweep::ListedFile file);
+    // The row's path, UTF-8, for the eye and for opening.
+    std::string at(std::size_t position);
+    void append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder, const pairsweep::FoundFile& file);
     void removeAt(std::size_t position);
     void clear();
     // Reports held-back changes to the views.
     void settle();
+    // The rows as the removal pass reads them: settled first, so that
+    // positions are those of the list as it stands.
+    const pairsweep::ListedFiles& files();
 
 private:
     void settleRemovals();
     void settleAppends();
 
-    std::vector<pairsweep::ListedFile> files_;
+    pairsweep::ListedFiles files_;
     std::size_t shown_ = 0;  // rows the views have been told of
     // Positions removed but not yet reported, each below the one before, so
     // none of them moves another and they are positions in files_ as well.

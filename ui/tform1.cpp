@@ -3,10 +3,10 @@
 #include "tform1.h"
 
 #include "anchorlayout.h"
-#include "deletion.h"
 #include "filelistmodel.h"
 #include "fsrules.h"
 #include "opener.h"
+#include "removal.h"
 #include "scan.h"
 #include "ui_tform1.h"
 #include "windowoperations.h"
@@ -194,7 +194,7 @@ void TForm1::CleanClick()
     if (!confirmDelete())
         return;
     SettleOnExit settle{*files_};
-    pairsweep::DeleteListedFiles(*operations_);
+    pairsweep::DeleteListedFiles(files_->files(), *operations_);
 }
 
 void TForm1::lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/, int x, int y)
@@ -254,7 +254,7 @@ std::optional<std::string> TForm1::selectedFile()
 
 void TForm1::ScanFolder(const std::string& folder)
 {
-    pairsweep::ScanFolder(*operations_, TotalSize, folder);
+    pairsweep::ScanFolder(folder, *operations_, *operations_, *operations_, TotalSize);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

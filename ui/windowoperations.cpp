@@ -3,6 +3,7 @@
 #include "windowoperations.h"
 
 #include "filelistmodel.h"
+#include "pathencoding.h"
 #include "shownpath.h"
 #include "ui_tform1.h"
 
@@ -14,25 +15,10 @@ WindowOperations::WindowOperations(Ui::TForm1& form, FileListModel& files)
 {
 }
 
-void WindowOperations::setStatusText(const std::string& text)
+pairsweep::MatchRule WindowOperations::rule()
 {
-    // The texts name folders, which may hold control characters.
-    form_.StatusBar1->setSimpleText(shownPath(text));
-}
-
-std::string WindowOperations::companionExtension()
-{
-    return form_.comboExtension->currentText().toStdString();
-}
-
-void WindowOperations::appendFile(const pairsweep::ListedFile& file)
-{
-    files_.append(file);
-}
-
-std::size_t WindowOperations::fileCount()
-{
-    return files_.count();
+    // The extension exactly as typed, in the file system's encoding.
+    return pairsweep::MatchRule::companion(pairsweep::toSystemPath(form_.comboExtension->currentText().toStdString()));
 }
 
 bool WindowOperations::includeSubfolders()
@@ -40,7 +26,24 @@ bool WindowOperations::includeSubfolders()
     return form_.cbSubfolders->isChecked();
 }
 
-void WindowOperations::processEvents()
+void WindowOperations::append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder,
+                              const pairsweep::FoundFile& file)
+{
+    files_.append(folder, file);
+}
+
+std::size_t WindowOperations::count() const
+{
+    return files_.count();
+}
+
+void WindowOperations::setStatusText(const std::string& text)
+{
+    // The texts name folders, which may hold control characters.
+    form_.StatusBar1->setSimpleText(shownPath(text));
+}
+
+bool WindowOperations::keepGoing()
 {
     // Showing new rows lays the whole list out again: a few times a second
     // keeps the list moving without costing more than the scan itself.
@@ -51,14 +54,10 @@ void WindowOperations::processEvents()
     QCoreApplication::processEvents();
     if (abandoned_)
         throw ScanAbandoned();
+    return true;
 }
 
-pairsweep::ListedFile WindowOperations::fileAt(std::size_t position)
-{
-    return files_.listedAt(position);
-}
-
-void WindowOperations::removeFileAt(std::size_t position)
+void WindowOperations::removed(std::size_t position)
 {
     files_.removeAt(position);
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// The engine's window operations, carried out on the window's controls. The
-// window keeps one of these to itself and hands it to the scan and the
-// deletion pass; nothing outside ui/ sees it.
+// The engine's side of the window: what a scan asks, where its files go and
+// what it and the removal pass show, carried out on the window's controls.
+// The window keeps one of these to itself and hands it to the scan and the
+// removal pass; nothing outside ui/ sees it.
 #pragma once
 
-#include "windowops.h"
+#include "removal.h"
+#include "scan.h"
 
 #include <QElapsedTimer>
 
@@ -22,24 +24,27 @@ class FileListModel;
 // started the scan catches it.
 struct ScanAbandoned {};
 
-class WindowOperations final : public pairsweep::ScanWindow, public pairsweep::CleanWindow {
+class WindowOperations final : public pairsweep::ScanRequest,
+                               public pairsweep::FileSink,
+                               public pairsweep::ScanProgress,
+                               public pairsweep::RemovalProgress {
 public:
     WindowOperations(Ui::TForm1& form, FileListModel& files);
     WindowOperations(const WindowOperations&) = delete;
     WindowOperations& operator=(const WindowOperations&) = delete;
 
-    // From now on every processEvents() throws ScanAbandoned, in the scan
+    // From now on every keepGoing() throws ScanAbandoned, in the scan
     // running now and in any started later.
     void abandonScans() { abandoned_ = true; }
 
-    void setStatusText(const std::string& text) override;
-    std::string companionExtension() override;
-    void appendFile(const pairsweep::ListedFile& file) override;
-    std::size_t fileCount() override;
+    pairsweep::MatchRule rule() override;
     bool includeSubfolders() override;
-    void processEvents() override;
-    pairsweep::ListedFile fileAt(std::size_t position) override;
-    void removeFileAt(std::size_t position) override;
+    void append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder,
+                const pairsweep::FoundFile& file) override;
+    std::size_t count() const override;
+    void setStatusText(const std::string& text) override;
+    bool keepGoing() override;
+    void removed(std::size_t position) override;
 
 private:
     Ui::TForm1& form_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // End-to-end runs of pairsweep-cli on small trees.
+#include "fatcard.h"
 #include "swappedfolder.h"
 #include "temptree.h"
 #include "twopairs.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include <csignal>
 #include <fcntl.h>
@@ -313,6 +315,15 @@ TEST(Cli, usageErrorsExitWithTwoAndSayWhat)
         {{"-r", "--delete", "--yes", ""}, "FOLDER is empty; name \"/\" to scan the root folder"},
         {{"--delete", "--trash", "--yes", "/tmp"}, "--delete and --trash exclude each other"},
         {{"--trash", "/tmp"}, "--trash asks for confirmation on a terminal"},
+        // A JPEG file would be its own RAW file.
+        {{"-e", "jpg", "/tmp"}, "'jpg' is the JPEG files' own extension, not a RAW one"},
+        {{"-e", "jpeg", "/tmp"}, "'jpeg' is the JPEG files' own extension, not a RAW one"},
+        {{"-i", "-e", "JPG", "/tmp"}, "'JPG' is the JPEG files' own extension, not a RAW one"},
+        {{"-e", "NEF", "-e", "JpEg", "/tmp"}, "'JpEg' is the JPEG files' own extension, not a RAW one"},
+        // RAW files only ever go to the trash.
+        {{"--orphans", "--delete", "--yes", "/tmp"},
+         "--orphans acts on RAW files, which are never deleted for good: "
+         "use --trash"},
     };
     for (const auto& [args, message] : cases) {
         const CliRun run = runCli(args);
@@ -327,16 +338,21 @@ TEST(Cli, usageErrorsExitWithTwoAndSayWhat)
     EXPECT_EQ(help.out.rfind("Usage: pairsweep-cli", 0), 0u);
 }
 
-TEST(Cli, aMissingFolderIsScannedLikeAnEmptyOne)
+TEST(Cli, aMissingFolderIsNamedAndTheExitStatusIsOne)
 {
     TempTree tree;
-    const CliRun run = runCli({"-r", tree.path("absent")});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "0 JPEG file(s) found. Total file size: 0 bytes\n");
+    tree.file("plain");
+    for (const auto& [folder, reason] : {std::pair(tree.path("absent"), "No such file or directory"),
+                                         std::pair(tree.path("plain"), "Not a directory")}) {
+        const CliRun run = runCli({"-r", folder});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err,
+                  "pairsweep-cli: " + folder + ": " + reason + "\n0 JPEG file(s) found. Total file size: 0 bytes\n");
+    }
 }
 
-TEST(Cli, aFolderThatCannotBeReadIsScannedLikeAnyOther)
+TEST(Cli, aFolderThatCannotBeReadIsNamedAndTheRestIsScanned)
 {
     TempTree tree;
     tree.folder("locked");
@@ -348,16 +364,62 @@ TEST(Cli, aFolderThatCannotBeReadIsScannedLikeAnyOther)
     tree.chmod("locked", 0);
     const RunOptions unprivileged{{}, true};
 
-    // Neither an error nor a different status: the folder just yields nothing.
     const CliRun below = runCli({"-r", tree.root()}, unprivileged);
-    EXPECT_EQ(below.status, 0) << below.err;
+    EXPECT_EQ(below.status, 1) << below.err;
     EXPECT_EQ(below.out, tree.path("open/b.jpg") + "\n");
-    EXPECT_EQ(below.err, "1 JPEG file(s) found. Total file size: 3 bytes\n");
+    EXPECT_EQ(below.err, "pairsweep-cli: " + tree.path("locked") + ": Permission denied\n"
+                         "1 JPEG file(s) found. Total file size: 3 bytes\n");
 
     const CliRun named = runCli({"-r", tree.path("locked")}, unprivileged);
-    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.status, 1) << named.err;
     EXPECT_EQ(named.out, "");
-    EXPECT_EQ(named.err, "0 JPEG file(s) found. Total file size: 0 bytes\n");
+    EXPECT_EQ(named.err, "pairsweep-cli: " + tree.path("locked") + ": Permission denied\n"
+                         "0 JPEG file(s) found. Total file size: 0 bytes\n");
+}
+
+// Runs with readdir() of the folder failing once it has yielded that many
+// entries ("." and ".." among them).
+RunOptions failingReaddir(const std::string& folder, int after)
+{
+    return {{{"LD_PRELOAD", PAIRSWEEP_FAILING_CALLS},
+             {"PAIRSWEEP_FAIL_READDIR_IN", folder},
+             {"PAIRSWEEP_FAIL_READDIR_AFTER", std::to_string(after)},
+             // The sanitizers' runtime need not come first for this.
+             {"ASAN_OPTIONS", "verify_asan_link_order=0"}}};
+}
+
+TEST(Cli, aReadThatFailsPartWayIsNamedAndNoOrphanIsOfferedFromIt)
+{
+    // Eight pairs and one lone RAW file; the folder's read breaks off after
+    // half of it, as on a failing card.
+    TempTree tree;
+    tree.folder("card");
+    for (int i = 0; i < 8; ++i) {
+        tree.file("card/" + std::to_string(i) + ".jpg", 1);
+        tree.file("card/" + std::to_string(i) + ".NEF", 1);
+    }
+    tree.file("card/lone.NEF", 1);
+    tree.folder("other");
+    tree.file("other/p.jpg", 2);
+    tree.file("other/p.NEF");
+    const RunOptions failing = failingReaddir(tree.path("card"), 10);
+
+    const CliRun pairs = runCli({"-r", tree.root()}, failing);
+    EXPECT_EQ(pairs.status, 1) << pairs.err;
+    EXPECT_NE(pairs.out.find(tree.path("other/p.jpg") + "\n"), std::string::npos) << pairs.out;
+    EXPECT_NE(pairs.err.find("pairsweep-cli: " + tree.path("card") + ": Input/output error\n"), std::string::npos)
+        << pairs.err;
+
+    const TempTree home;
+    RunOptions trash = failing;
+    trash.environment["HOME"] = home.root();
+    trash.environment["XDG_DATA_HOME"] = home.path("data");
+    const CliRun orphans = runCli({"-i", "--orphans", "--trash", "--yes", tree.path("card")}, trash);
+    EXPECT_EQ(orphans.status, 1) << orphans.err;
+    EXPECT_EQ(orphans.out, "");
+    EXPECT_NE(orphans.err.find("Nothing to move to the trash."), std::string::npos) << orphans.err;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(tree.exists("card/" + std::to_string(i) + ".NEF")) << i;
 }
 
 const RunOptions kLatin1{{{"LC_ALL", std::nullopt},
@@ -581,13 +643,19 @@ TEST(Cli, versionNamesTheProgramAndItsVersion)
     EXPECT_EQ(run.out, "pairsweep-cli " PAIRSWEEP_VERSION "\n");
 }
 
-TEST(Cli, helpListsEveryWellKnownRawExtension)
+TEST(Cli, helpManPageAndCompletionListEveryWellKnownRawExtension)
 {
     const std::string help = runCli({"--help"}).out;
-    for (const char* extension :
-         {"3FR", "ARW", "CR2", "CR3", "CRW", "DCR", "DNG", "ERF", "IIQ", "K25", "KDC", "MEF", "MOS",
-          "MRW", "NEF", "NRW", "ORF", "PEF", "RAF", "RAW", "RW2", "RWL", "SR2", "SRF", "SRW", "X3F"})
-        EXPECT_NE(help.find(std::string(" ") + extension), std::string::npos) << extension;
+    const std::string manPage = readAll(PAIRSWEEP_MAN_PAGE);
+    const std::string completion = readAll(PAIRSWEEP_COMPLETION);
+    std::istringstream list(PAIRSWEEP_RAW_EXTENSIONS);
+    int extensions = 0;
+    for (std::string extension; list >> extension; ++extensions) {
+        EXPECT_NE(help.find(" " + extension), std::string::npos) << extension;
+        EXPECT_NE(manPage.find(extension), std::string::npos) << extension;
+        EXPECT_NE(completion.find(extension), std::string::npos) << extension;
+    }
+    EXPECT_GT(extensions, 20);
 }
 
 // The word occurs and is not the start of a longer option name.
@@ -770,13 +838,17 @@ INSTANTIATE_TEST_SUITE_P(Orphans, CameraListing,
                              ListingCase{
                                  {"--orphans", "--any-raw"}, {}, "0 RAW file(s) found. Total file size: 0 bytes"}));
 
-TEST(CliOrphans, deletesOnlyTheOrphanedRawFilesAndNeverAJpegFile)
+TEST(CliOrphans, movesOnlyTheOrphanedRawFilesToTheTrashAndNeverAJpegFile)
 {
     CameraCard card;
+    const TempTree home;
+    const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}};
     const std::vector<std::string> before = card.files();
-    const CliRun run = runCli({"-r", "-i", "--any-raw", "--orphans", "--delete", "--yes", card.tree.root()});
+    const CliRun run = runCli({"-r", "-i", "--any-raw", "--orphans", "--trash", "--yes", card.tree.root()}, desktop);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("2 RAW file(s) deleted\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("2 RAW file(s) moved to the trash\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(home.exists("data/Trash/files/DSC_0003.NEF"));
+    EXPECT_TRUE(home.exists("data/Trash/files/IMG_0004.CR3"));
     std::vector<std::string> expected;
     for (const std::string& file : before)
         if (file != "DCIM/100NIKON/DSC_0003.NEF" && file != "DCIM/101CANON/IMG_0004.CR3")
@@ -787,11 +859,10 @@ TEST(CliOrphans, deletesOnlyTheOrphanedRawFilesAndNeverAJpegFile)
 TEST(CliOrphans, theQuestionSpeaksOfRawFiles)
 {
     CameraCard card;
-    for (const std::string action : {"--delete", "--trash"}) {
-        const CliRun run = runOnTerminal({"-r", "--orphans", action, card.tree.root()}, "n\n");
-        EXPECT_NE(run.out.find("the listed RAW files"), std::string::npos) << run.out;
-        EXPECT_TRUE(card.tree.exists("DCIM/100NIKON/DSC_0003.NEF"));
-    }
+    const CliRun run = runOnTerminal({"-r", "--orphans", "--trash", card.tree.root()}, "n\n");
+    EXPECT_NE(run.out.find("Are you sure you want to move the listed RAW files to the trash?"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(card.tree.exists("DCIM/100NIKON/DSC_0003.NEF"));
 }
 
 // The freedesktop.org trash format's escaping of a path in a .trashinfo file.
@@ -937,6 +1008,263 @@ INSTANTIATE_TEST_SUITE_P(DeleteAndTrash, FolderSwappedAtTheQuestion,
                          ::testing::Values(std::vector<std::string>{"--delete"}, std::vector<std::string>{"--trash"},
                                            std::vector<std::string>{"-i", "--delete"},
                                            std::vector<std::string>{"-i", "--trash"}));
+
+// A RAW name that is a link to the JPEG file is no RAW file, in any mode.
+TEST(CliSelfCompanion, aLinkToTheJpegFileNeverJustifiesItsRemoval)
+{
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{}, {"-i"}, {"--any-raw"}, {"-e", "NEF", "-e", "CR2"}, {"-i", "-e", "nef"}}) {
+        TempTree tree;
+        tree.file("a.jpg", 3);
+        tree.link("a.jpg", "a.NEF");
+        tree.file("b.jpg", 4);
+        tree.file("b.NEF");
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {"--delete", "--yes", tree.root()});
+        const CliRun run = runCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, tree.path("b.jpg") + "\n") << joined(mode, ' ');
+        EXPECT_TRUE(tree.exists("a.jpg")) << joined(mode, ' ');
+        EXPECT_FALSE(tree.exists("b.jpg")) << joined(mode, ' ');
+    }
+}
+
+// What may happen between the listing and the answer to the question, and
+// the reason the file then stays for.
+struct ChangeAtTheQuestion {
+    const char* name;
+    std::function<void(const TempTree&)> make;
+    const char* reason;
+    const char* left;  // what stands at x.jpg's place afterwards
+};
+
+void PrintTo(const ChangeAtTheQuestion& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class ChangedAtTheQuestion
+    : public ::testing::TestWithParam<std::tuple<ChangeAtTheQuestion, std::vector<std::string>>> {};
+
+TEST_P(ChangedAtTheQuestion, leavesTheFileAndNamesTheReason)
+{
+    const auto& [change, action] = GetParam();
+    TempTree tree;
+    tree.file("keep.jpg", 4);
+    tree.file("keep.NEF");
+    tree.file("x.jpg", 6);
+    tree.file("x.NEF");
+    const TempTree home;
+    const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}};
+    std::vector<std::string> args = action;
+    args.push_back(tree.root());
+    const ChangeAtTheQuestion& made = change;
+    const CliRun run = runOnTerminal(args, "y\n", desktop, "[y/n]", [&] { made.make(tree); });
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(tree.path("x.jpg") + ": " + change.reason), std::string::npos) << run.out;
+    EXPECT_TRUE(tree.exists(change.left)) << run.out;
+    EXPECT_FALSE(tree.exists("keep.jpg")) << run.out;
+    EXPECT_TRUE(tree.exists("keep.NEF"));
+    EXPECT_FALSE(home.exists("data/Trash/files/x.jpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeleteAndTrash, ChangedAtTheQuestion,
+    ::testing::Combine(::testing::Values(ChangeAtTheQuestion{"rawFileRemoved",
+                                                             [](const TempTree& tree) {
+                                                                 ASSERT_EQ(::unlink(tree.path("x.NEF").c_str()), 0);
+                                                             },
+                                                             "its RAW file is gone", "x.jpg"},
+                                         ChangeAtTheQuestion{"jpegFileRewritten",
+                                                             [](const TempTree& tree) {
+                                                                 ASSERT_EQ(::unlink(tree.path("x.jpg").c_str()), 0);
+                                                                 tree.file("x.jpg", 6);
+                                                             },
+                                                             "changed since the scan", "x.jpg"},
+                                         ChangeAtTheQuestion{"jpegFileReplacedByAFolder",
+                                                             [](const TempTree& tree) {
+                                                                 ASSERT_EQ(::unlink(tree.path("x.jpg").c_str()), 0);
+                                                                 tree.folder("x.jpg");
+                                                                 tree.file("x.jpg/inside.jpg");
+                                                             },
+                                                             "changed since the scan", "x.jpg/inside.jpg"}),
+                       ::testing::Values(std::vector<std::string>{"--delete"}, std::vector<std::string>{"--trash"},
+                                         std::vector<std::string>{"-i", "--delete"},
+                                         std::vector<std::string>{"-i", "--trash"})));
+
+// A program started in the background, its standard error kept in a file.
+struct Started {
+    pid_t pid = -1;
+    std::string errPath;
+};
+
+Started startCli(const std::vector<std::string>& args, const RunOptions& options, const TempTree& outputs)
+{
+    Started started;
+    started.errPath = outputs.path("err");
+    const std::string errPath = started.errPath;
+    started.pid = fork();
+    if (started.pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execCli(args, options);
+    }
+    return started;
+}
+
+// Whether every file in the trash has a record a file manager can restore it
+// from, and no record is left without its file.
+bool trashIsWhole(const std::string& trash)
+{
+    const std::vector<std::string> files = testing::directoryOrder(trash + "/files");
+    const std::vector<std::string> records = testing::directoryOrder(trash + "/info");
+    for (const std::string& file : files) {
+        const std::string record = readAll(trash + "/info/" + file + ".trashinfo");
+        if (record.rfind("[Trash Info]\n", 0) != 0 || record.find("\nPath=/") == std::string::npos
+            || record.find("\nDeletionDate=") == std::string::npos)
+            return false;
+    }
+    return records.size() == files.size();
+}
+
+class StoppedBySignal : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
+
+TEST_P(StoppedBySignal, finishesTheFileInHandThenStopsAndSaysSo)
+{
+    const auto& [signal, action] = GetParam();
+    TempTree tree;
+    for (int i = 0; i < 40; ++i) {
+        tree.file(std::to_string(i) + ".jpg", 1);
+        tree.file(std::to_string(i) + ".NEF", 1);
+    }
+    const TempTree home;
+    const TempTree outputs;
+    RunOptions slow{{{"HOME", home.root()},
+                     {"XDG_DATA_HOME", home.path("data")},
+                     {"LD_PRELOAD", PAIRSWEEP_FAILING_CALLS},
+                     {"PAIRSWEEP_SLOW_REMOVALS_MS", "25"},
+                     {"ASAN_OPTIONS", "verify_asan_link_order=0"}}};
+    const Started started = startCli({action, "--yes", tree.root()}, slow, outputs);
+    ASSERT_GT(started.pid, 0);
+    const auto jpegFiles = [&] {
+        int count = 0;
+        for (const std::string& name : testing::directoryOrder(tree.root()))
+            count += name.ends_with(".jpg") ? 1 : 0;
+        return count;
+    };
+    // Once the first file has gone.
+    for (int waited = 0; jpegFiles() == 40 && waited < 20000; ++waited)
+        usleep(1000);
+    kill(started.pid, signal);
+    int status = 0;
+    waitpid(started.pid, &status, 0);
+    const std::string err = readAll(started.errPath);
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << err;
+    const int left = jpegFiles();
+    EXPECT_GT(left, 0) << err;
+    EXPECT_LT(left, 40) << err;
+    EXPECT_NE(err.find("pairsweep-cli: stopped by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + "; "
+                       + std::to_string(left) + " listed file(s) left as they were\n"),
+              std::string::npos)
+        << err;
+    for (int i = 0; i < 40; ++i)
+        EXPECT_TRUE(tree.exists(std::to_string(i) + ".NEF")) << i;
+    if (action == "--trash") {
+        EXPECT_TRUE(trashIsWhole(home.path("data/Trash")));
+        EXPECT_EQ(testing::directoryOrder(home.path("data/Trash/files")).size(), std::size_t(40 - left));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeleteAndTrash, StoppedBySignal,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM),
+                                            ::testing::Values(std::string("--delete"), std::string("--trash"))));
+
+// A small ext4 file system on a loop device, mounted for the test; root only.
+class LoopDisk {
+public:
+    LoopDisk()
+    {
+        if (geteuid() != 0) {
+            whyNot_ = "mounting a disk image needs root";
+            return;
+        }
+        scratch_.sparseFile("disk.img", 4 << 20);
+        scratch_.folder("disk");
+        if (!testing::runProgram({"mkfs.ext4", "-q", "-F", "-b", "1024", scratch_.path("disk.img")})) {
+            whyNot_ = "mkfs.ext4 could not make a disk image";
+            return;
+        }
+        if (!testing::runProgram({"mount", "-o", "loop", scratch_.path("disk.img"), root()})) {
+            whyNot_ = "no loop device could be mounted here";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~LoopDisk()
+    {
+        if (mounted_)
+            testing::runProgram({"umount", root()});
+    }
+    LoopDisk(const LoopDisk&) = delete;
+    LoopDisk& operator=(const LoopDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& whyNot() const { return whyNot_; }
+    std::string root() const { return scratch_.path("disk"); }
+
+private:
+    TempTree scratch_;
+    bool mounted_ = false;
+    std::string whyNot_;
+};
+
+TEST(CliTrash, onAFullDiskNoFileIsLeftInTheTrashWithoutItsRecord)
+{
+    const LoopDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const std::string photos = disk.root() + "/photos";
+    ASSERT_EQ(mkdir(photos.c_str(), 0755), 0);
+    for (int i = 0; i < 3; ++i)
+        for (const char* extension : {".jpg", ".NEF"})
+            std::ofstream(photos + "/" + std::to_string(i) + extension) << "photo";
+    const std::string trash = disk.root() + "/.Trash-0";
+    for (const std::string& folder : {trash, trash + "/files", trash + "/info"})
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    // Fill every block, the ones kept for root included.
+    {
+        const int fill = open((disk.root() + "/fill").c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::string block(4096, '\0');
+        while (write(fill, block.data(), block.size()) > 0) {
+        }
+        const std::string small(1, '\0');
+        while (write(fill, small.data(), small.size()) > 0) {
+        }
+        close(fill);
+    }
+
+    const TempTree home;
+    const CliRun run =
+        runCli({"--trash", "--yes", photos}, {{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}});
+    EXPECT_TRUE(trashIsWhole(trash)) << run.err;
+    // Every photo is either in the trash with its record or where it was.
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = std::to_string(i) + ".jpg";
+        const bool inPlace = access((photos + "/" + name).c_str(), F_OK) == 0;
+        const bool inTrash = access((trash + "/files/" + name).c_str(), F_OK) == 0;
+        EXPECT_NE(inPlace, inTrash) << name << "\n" << run.err;
+        if (inPlace) {
+            EXPECT_NE(run.err.find("not moved to the trash: " + photos + "/" + name + ": "), std::string::npos)
+                << run.err;
+        }
+    }
+    EXPECT_NE(run.err.find("not moved to the trash"), std::string::npos) << "the disk was not full: " << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+}
 
 }  // namespace
 }  // namespace pairsweep

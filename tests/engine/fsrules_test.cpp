@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// The file-system rules: path helpers, mask matching, enumeration and the
-// existence test.
+// The file-system rules: path helpers and the existence test; and the tests'
+// own reference enumeration, which the walks are checked against.
 #include "fsrules.h"
+
+#include "enumeration.h"
 #include "pathencoding.h"
 #include "temptree.h"
 #include "unprivileged.h"
@@ -16,7 +18,7 @@
 namespace pairsweep {
 namespace {
 
-using testing::TempTree;
+using namespace testing;
 
 TEST(PathHelpers, completeFolderPathAddsOneSlashWhereMissing)
 {

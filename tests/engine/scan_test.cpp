@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The companion scan over a recording window.
-#include "readahead.h"
 #include "scan.h"
 
 #include "changedroot.h"
+#include "enumeration.h"
 #include "fsrules.h"
 #include "recordingwindow.h"
 #include "sizetext.h"
@@ -21,6 +21,8 @@
 #include <string>
 #include <utility>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pairsweep {
@@ -36,7 +38,7 @@ struct ScanResult {
 
 void scan(ScanResult& result, const std::string& folder)
 {
-    ScanFolder(result.window, result.totalSize, folder);
+    testing::scanInto(result.window, result.totalSize, folder);
 }
 
 TEST(Scan, listsJpegOnlyWhenCompanionSitsBeside)
@@ -104,20 +106,21 @@ TEST(Scan, callsTheWindowInTheDocumentedOrder)
     scan(result, tree.root());
 
     const std::string top = tree.root() + "/";
-    // The enumeration's order decides which candidate comes first.
-    std::vector<std::string> candidates;
-    for (const std::string& name : testing::directoryOrder(tree.root()))
-        if (name == "a.jpg")
-            candidates.insert(candidates.end(), {"extension", "append:" + top + "a.jpg"});
-        else if (name == "lone.jpg")
-            candidates.push_back("extension");
-
-    std::vector<std::string> expected = {"status:Scanning " + top};
-    expected.insert(expected.end(), candidates.begin(), candidates.end());
-    expected.insert(expected.end(), {"count", "status:1 JPEG file(s) found. Total file size: 5 bytes", "subfolders",
-                                     "status:Scanning " + top + "sub ... ", "events", "status:Scanning " + top + "sub/",
-                                     "extension", "append:" + top + "sub/b.jpg", "count",
-                                     "status:2 JPEG file(s) found. Total file size: 12 bytes", "subfolders"});
+    // The rule is asked once per folder, before its files are listed.
+    const std::vector<std::string> expected = {"status:Scanning " + top,
+                                               "rule",
+                                               "append:" + top + "a.jpg",
+                                               "count",
+                                               "status:1 JPEG file(s) found. Total file size: 5 bytes",
+                                               "subfolders",
+                                               "status:Scanning " + top + "sub ... ",
+                                               "events",
+                                               "status:Scanning " + top + "sub/",
+                                               "rule",
+                                               "append:" + top + "sub/b.jpg",
+                                               "count",
+                                               "status:2 JPEG file(s) found. Total file size: 12 bytes",
+                                               "subfolders"};
     EXPECT_EQ(result.window.calls, expected);
 }
 
@@ -224,6 +227,8 @@ TEST(Scan, completesTheFolderPathAndReportsMissingFolders)
     scan(missing, tree.path("absent"));
     EXPECT_EQ(missing.window.statusTexts, (std::vector<std::string>{"Scanning " + tree.path("absent/"),
                                                                     "1 JPEG file(s) found. Total file size: 2.00 KB"}));
+    EXPECT_EQ(missing.window.unreadable,
+              std::vector<std::string>{tree.path("absent/") + ": No such file or directory"});
 
     ScanResult root;
     scan(root, "");
@@ -256,7 +261,7 @@ TEST(Scan, anEmptyFolderPathScansTheRootFolder)
               "/a.jpg in /\n/sub/b.jpg\n2 JPEG file(s) found. Total file size: 7 bytes");
 }
 
-TEST(Scan, unreadableFolderYieldsNothingButTheScanGoesOn)
+TEST(Scan, namesEachFolderItCouldNotReadAndGoesOn)
 {
     TempTree tree;
     tree.folder("locked");
@@ -271,41 +276,109 @@ TEST(Scan, unreadableFolderYieldsNothingButTheScanGoesOn)
     EXPECT_TRUE(testing::runAsNobody([&] {
         ScanResult result;
         result.window.subfolders = true;
-        ScanFolder(result.window, result.totalSize, root);
+        scan(result, root);
         const auto& texts = result.window.statusTexts;
         return result.window.files == std::vector<std::string>{root + "/open/b.jpg"}
-               && std::find(texts.begin(), texts.end(), "Scanning " + root + "/locked/") != texts.end();
+               && std::find(texts.begin(), texts.end(), "Scanning " + root + "/locked/") != texts.end()
+               && result.window.unreadable == std::vector<std::string>{root + "/locked/: Permission denied"};
     }));
+
+    // Not a folder at all.
+    tree.file("plain");
+    ScanResult file;
+    scan(file, tree.path("plain"));
+    EXPECT_EQ(file.window.unreadable, std::vector<std::string>{tree.path("plain/") + ": Not a directory"});
 }
 
-TEST(Scan, holdsOnlyTheFoldersAboveAndAheadAndReleasesThemAll)
+TEST(Scan, holdsNoFolderOpenFromOneLevelToTheNextAndReleasesAll)
 {
+    // A chain of folders, each holding a pair: a folder is read, matched and
+    // closed before the scan goes on, so while the scan waits before a
+    // subfolder at most the one folder being read ahead is open, however
+    // deep the chain.
     TempTree tree;
-    tree.folder("a");
-    tree.folder("a/b");
-    tree.file("x.jpg");
-    tree.file("a/y.jpg");
-    // Enough entries that the deepest folder is often still being read
-    // while the scan waits for it.
-    for (int i = 0; i < 2000; ++i)
-        tree.file("a/b/f" + std::to_string(i));
-
-    // Subfolders are opened relative to the folder above, so that folder
-    // stays open below it. At most the three folders of the tree are open,
-    // and while one of them is being read, the stream that reads it;
-    // nothing outlives the scan.
-    constexpr int kFolders = 3;
-    constexpr int kStreamBeingRead = 1;
+    std::string folder;
+    for (int level = 0; level < 60; ++level) {
+        folder += (folder.empty() ? "" : "/") + std::string("d");
+        tree.folder(folder);
+        tree.file(folder + "/p.jpg");
+        tree.file(folder + "/p.NEF");
+    }
     const int before = testing::openDescriptorCount();
-    std::vector<int> duringEvents;
+    int most = 0;
     ScanResult result;
     result.window.subfolders = true;
-    result.window.onProcessEvents = [&] { duringEvents.push_back(testing::openDescriptorCount()); };
+    result.window.onProcessEvents = [&] { most = std::max(most, testing::openDescriptorCount()); };
     scan(result, tree.root());
-    ASSERT_EQ(duringEvents.size(), 2u);
-    for (const int open : duringEvents)
-        EXPECT_LE(open, before + kFolders + kStreamBeingRead);
+    EXPECT_EQ(result.window.files.size(), 60u);
+    EXPECT_LE(most, before + 1);
     EXPECT_EQ(testing::openDescriptorCount(), before);
+}
+
+// What a scan of the folder lists in a child whose limit of open files is the
+// one given, hard limit included so that raising it cannot help: the count
+// and every folder it could not read, or "failed".
+std::string listedUnderDescriptorLimit(const std::string& folder, rlim_t limit)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const rlimit low{limit, limit};
+        std::string report = "failed";
+        if (setrlimit(RLIMIT_NOFILE, &low) == 0) {
+            ScanResult result;
+            result.window.subfolders = true;
+            scan(result, folder);
+            report = std::to_string(result.window.files.size()) + " listed";
+            for (const std::string& unread : result.window.unreadable)
+                report += "; " + unread;
+        }
+        const ssize_t written = write(channel[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(got));
+    close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "failed";
+    return report;
+}
+
+TEST(Scan, leavesNoFolderOutForWantOfDescriptors)
+{
+    // Wide: 200 folders of 2 subfolders each, every leaf with a pair.
+    TempTree wide;
+    for (int i = 0; i < 200; ++i) {
+        wide.folder(std::to_string(i));
+        for (int j = 0; j < 2; ++j) {
+            const std::string leaf = std::to_string(i) + "/" + std::to_string(j);
+            wide.folder(leaf);
+            wide.file(leaf + "/p.jpg");
+            wide.file(leaf + "/p.NEF");
+        }
+    }
+    EXPECT_EQ(listedUnderDescriptorLimit(wide.root(), 24), "400 listed");
+
+    // Deep: 1,500 levels, far beyond the limit, with a pair every 15 levels
+    // and at the bottom.
+    TempTree deep;
+    std::string folder;
+    for (int level = 1; level <= 1500; ++level) {
+        folder += (folder.empty() ? "" : "/") + std::string("d");
+        deep.folder(folder);
+        if (level % 15 == 0) {
+            deep.file(folder + "/p.jpg");
+            deep.file(folder + "/p.NEF");
+        }
+    }
+    EXPECT_EQ(listedUnderDescriptorLimit(deep.root(), 64), "100 listed");
 }
 
 TEST(Scan, anExceptionFromTheWindowLeavesEveryLevelAndKeepsWhatWasGathered)
@@ -378,10 +451,10 @@ TEST(Scan, aScanStartedWhileEventsRunResetsTheSharedListAndTheOuterCarriesOn)
         if (clicked)
             return;
         clicked = true;
-        // What a second click on Scan does: clear, reset, scan the field's folder.
-        result.window.files.clear();
+        // A scan started on the same list: clear, reset, scan another folder.
+        result.window.clear();
         result.totalSize = 0;
-        ScanFolder(result.window, result.totalSize, tree.path(second));
+        testing::scanInto(result.window, result.totalSize, tree.path(second));
     };
     scan(result, tree.root());
 
@@ -406,6 +479,7 @@ TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
     tree.link("nowhere", "dangling");
     const std::string top = tree.root() + "/";
 
+    using namespace testing;
     std::vector<std::string> fromEnumeration;
     Enumeration enumeration;
     for (bool found = enumeration.start(top + "*", kSubfolderFilter); found; found = enumeration.next()) {
@@ -415,11 +489,14 @@ TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
             fromEnumeration.push_back(top + entry.name);
     }
     EXPECT_EQ(fromEnumeration.size(), 3u);
+    const auto rule = std::make_shared<const MatchRule>(MatchRule::companion("NEF"));
     std::vector<std::string> fromListing;
-    for (const std::string& name : readFolder(Folder::open(top)).subfolders)
-        fromListing.push_back(top + name);
+    for (const Subfolder& subfolder : listFolder(Folder::open(top), top, rule).subfolders)
+        fromListing.push_back(top + subfolder.systemName);
     EXPECT_EQ(fromListing, fromEnumeration);
-    EXPECT_TRUE(readFolder(Folder::open(tree.path("absent/"))).subfolders.empty());
+    const FolderListing absent = listFolder(Folder::open(tree.path("absent/")), tree.path("absent/"), rule);
+    EXPECT_TRUE(absent.subfolders.empty());
+    EXPECT_EQ(absent.error, ENOENT);
 }
 
 TEST(Scan, neverEntersASubfolderSwappedForALinkWhileTheScanRuns)
@@ -440,6 +517,8 @@ TEST(Scan, neverEntersASubfolderSwappedForALinkWhileTheScanRuns)
     EXPECT_TRUE(replaced);
     EXPECT_TRUE(result.window.files.empty());
     EXPECT_EQ(result.window.lastStatus(), "0 JPEG file(s) found. Total file size: 0 bytes");
+    // A link is passed over as links always are: nothing went unread.
+    EXPECT_TRUE(result.window.unreadable.empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // window calls in the same order, on trees with every kind of entry.
 #include "scan.h"
 
+#include "enumeration.h"
 #include "fsrules.h"
 #include "recordingwindow.h"
 #include "sizetext.h"
@@ -13,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -27,27 +31,146 @@
 namespace pairsweep {
 namespace {
 
-using testing::RecordingWindow;
-using testing::TempTree;
+using namespace testing;
 
-// One enumeration for the JPEG files, one for the subfolders, an existence
-// test per candidate: the walk as the rules describe it, without any speed.
+FolderIdentity identityAt(const std::string& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Whether two paths, links followed, name one file.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
+// Links followed, a regular file; its size.
+std::optional<std::int64_t> regularFileSize(const std::string& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return status.st_size;
+}
+
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The camera rules, written out plainly: the stem before a JPEG ending, and
+// before one of the RAW extensions.
+std::optional<std::string> referenceJpegStem(const std::string& name, bool ignoreCase)
+{
+    const std::string compared = ignoreCase ? lower(name) : name;
+    for (const std::string ending : {".jpg", ".jpeg"})
+        if (compared.size() >= ending.size()
+            && compared.compare(compared.size() - ending.size(), ending.size(), ending) == 0)
+            return name.substr(0, name.size() - ending.size());
+    return std::nullopt;
+}
+
+std::optional<std::string> referenceRawStem(const std::string& name, const MatchRule& rule)
+{
+    for (const std::string& extension : rule.extensions) {
+        const std::string ending = "." + extension;
+        if (name.size() <= ending.size())
+            continue;
+        const std::string tail = name.substr(name.size() - ending.size());
+        if (tail == ending || (rule.ignoreCase && lower(tail) == lower(ending)))
+            return name.substr(0, name.size() - ending.size());
+    }
+    return std::nullopt;
+}
+
+// Each entry of the folder but "." and "..", in directory order.
+std::vector<std::string> namesIn(const std::string& path)
+{
+    std::vector<std::string> names;
+    Enumeration all;
+    for (bool found = all.start(path + "*", kSubfolderFilter); found; found = all.next())
+        if (all.entry().name != "." && all.entry().name != "..")
+            names.push_back(all.entry().name);
+    return names;
+}
+
+// What the rules list in one folder, in directory order, with sizes.
+std::vector<std::pair<std::string, std::int64_t>> referenceFiles(const std::string& path, const MatchRule& rule)
+{
+    std::vector<std::pair<std::string, std::int64_t>> listed;
+    if (rule.kind == MatchRule::Kind::Companion) {
+        // One enumeration for the JPEG files, an existence test per candidate;
+        // a file is never its own companion.
+        Enumeration jpegs;
+        for (bool found = jpegs.start(path + "*.jpg", kJpegFilter); found; found = jpegs.next()) {
+            const std::string jpeg = path + jpegs.entry().name;
+            const std::string companion = companionPath(jpeg, rule.extensions.front());
+            if (companion != jpeg && pathExists(companion) && !sameFile(companion, jpeg))
+                listed.emplace_back(jpeg, jpegs.entry().size);
+        }
+        return listed;
+    }
+    const std::vector<std::string> names = namesIn(path);
+    const auto isJpeg = [](const std::string& name) { return referenceJpegStem(name, true).has_value(); };
+    if (rule.kind == MatchRule::Kind::Pairs) {
+        for (const std::string& name : names) {
+            const auto stem = referenceJpegStem(name, rule.ignoreCase);
+            const auto size = regularFileSize(path + name);
+            if (!stem || !size)
+                continue;
+            for (const std::string& other : names) {
+                if (!isJpeg(other) && referenceRawStem(other, rule) == stem && regularFileSize(path + other)
+                    && !sameFile(path + other, path + name)) {
+                    listed.emplace_back(path + name, *size);
+                    break;
+                }
+            }
+        }
+        return listed;
+    }
+    bool holdsJpegFile = false;
+    for (const std::string& name : names)
+        holdsJpegFile = holdsJpegFile || (isJpeg(name) && regularFileSize(path + name));
+    if (!holdsJpegFile)
+        return listed;
+    for (const std::string& name : names) {
+        const auto stem = referenceRawStem(name, rule);
+        const auto size = regularFileSize(path + name);
+        if (isJpeg(name) || !stem || !size)
+            continue;
+        const bool jpegBeside = std::any_of(names.begin(), names.end(), [&](const std::string& other) {
+            const auto jpegStem = referenceJpegStem(other, true);
+            return jpegStem && lower(*jpegStem) == lower(*stem);
+        });
+        if (!jpegBeside)
+            listed.emplace_back(path + name, *size);
+    }
+    return listed;
+}
+
+// The walk as the rules describe it, one folder after another, without any
+// speed: the same calls on the window as the scan makes.
 void referenceScan(RecordingWindow& window, std::int64_t& totalSize, const std::string& folder)
 {
     const std::string path = completeFolderPath(folder);
     window.setStatusText("Scanning " + path);
-    {
-        Enumeration jpegs;
-        for (bool found = jpegs.start(path + "*.jpg", kJpegFilter); found; found = jpegs.next()) {
-            const Entry& candidate = jpegs.entry();
-            if (pathExists(companionPath(path + candidate.name, window.companionExtension()))) {
-                window.appendFile({path + candidate.name, identityOfFolder(path)});
-                totalSize = addSize(totalSize, candidate.size);
-            }
-        }
+    const MatchRule rule = window.rule();
+    for (const auto& [file, size] : referenceFiles(path, rule)) {
+        window.calls.push_back("append:" + file);
+        window.files.push_back(file);
+        window.folders.push_back(identityAt(path));
+        totalSize = addSize(totalSize, size);
     }
-    window.setStatusText(std::to_string(window.fileCount())
-                         + " JPEG file(s) found. Total file size: " + FormatSize(totalSize));
+    window.setStatusText(std::to_string(window.count()) + " " + rule.listedKind()
+                         + " file(s) found. Total file size: " + FormatSize(totalSize));
     if (!window.includeSubfolders())
         return;
     std::vector<std::string> subfolders;
@@ -62,7 +185,7 @@ void referenceScan(RecordingWindow& window, std::int64_t& totalSize, const std::
     }
     for (const std::string& subfolder : subfolders) {
         window.setStatusText("Scanning " + subfolder + " ... ");
-        window.processEvents();
+        window.keepGoing();
         referenceScan(window, totalSize, subfolder);
     }
 }
@@ -82,7 +205,7 @@ public:
         const int entries = 3 + static_cast<int>(next(6));
         for (int i = 0; i < entries; ++i) {
             const std::string stem = at + "IMG_" + std::to_string(serial_++);
-            switch (next(14)) {
+            switch (next(15)) {
             case 0:
             case 1:
             case 2:  // a plain pair
@@ -132,6 +255,17 @@ public:
                 if (!folder.empty())
                     tree_.link("..", stem + "up");
                 break;
+            case 12:  // camera names: other cases, other extensions, orphans, a RAW name linked to its JPEG file
+                tree_.file(stem + "u.Jpeg", 6);
+                tree_.file(stem + "u.cr2");
+                tree_.file(stem + "V.JPG", 8);
+                tree_.file(stem + "v.nef");
+                tree_.file(stem + "w.NEF", 12);
+                tree_.file(stem + "x.jpg", 13);
+                tree_.link(stem.substr(at.size()) + "x.jpg", stem + "x.NEF");
+                tree_.file(stem + "y.JPG", 14);
+                tree_.file(stem + "y.NEF", 15);
+                break;
             case 11:  // a folder that can be read but not searched, and one the other way round
                 tree_.folder(stem + "ro");
                 tree_.file(stem + "ro/p.jpg", 1);
@@ -170,10 +304,11 @@ struct Walks {
     std::int64_t scannedTotal = 0;
     std::int64_t referenceTotal = 0;
 
-    Walks(const std::string& folder, bool subfolders)
+    Walks(const std::string& folder, bool subfolders, const std::optional<MatchRule>& rule = std::nullopt)
     {
         scanned.subfolders = reference.subfolders = subfolders;
-        ScanFolder(scanned, scannedTotal, folder);
+        scanned.otherRule = reference.otherRule = rule;
+        scanInto(scanned, scannedTotal, folder);
         referenceScan(reference, referenceTotal, folder);
     }
     bool same() const
@@ -183,27 +318,48 @@ struct Walks {
     }
 };
 
-TEST(WalkEquivalence, makesTheSameCallsAsASequentialWalkOnGeneratedTrees)
+// Every rule: the companion rule, and the camera rules the command line offers.
+const std::vector<std::optional<MatchRule>>& everyRule()
 {
+    static const std::vector<std::optional<MatchRule>> rules = {
+        std::nullopt,
+        cameraRule(MatchRule::Kind::Pairs, {"NEF", "CR2"}, false),
+        cameraRule(MatchRule::Kind::Pairs, {"NEF", "cr2"}, true),
+        cameraRule(MatchRule::Kind::Orphans, {"NEF"}, false),
+        cameraRule(MatchRule::Kind::Orphans, {"NEF", "CR2"}, true),
+    };
+    return rules;
+}
+
+TEST(WalkEquivalence, makesTheSameCallsAsASequentialWalkOnGeneratedTreesUnderEveryRule)
+{
+    // Trees on which each rule listed something: a rule that never lists
+    // anything proves nothing.
+    std::vector<int> listing(everyRule().size());
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
         TempTree tree;
         TreeMaker(tree, seed).fill("", 0);
-        for (const bool subfolders : {true, false}) {
-            const Walks asRoot(tree.root(), subfolders);
-            EXPECT_TRUE(asRoot.same()) << "seed " << seed << ", subfolders " << subfolders;
-            EXPECT_FALSE(asRoot.scanned.files.empty()) << "seed " << seed;
-            // Permissions only hold for an ordinary user.
-            EXPECT_TRUE(testing::runAsNobody([&] { return Walks(tree.root(), subfolders).same(); }))
-                << "seed " << seed << ", subfolders " << subfolders;
+        for (std::size_t r = 0; r < everyRule().size(); ++r) {
+            const std::optional<MatchRule>& rule = everyRule()[r];
+            for (const bool subfolders : {true, false}) {
+                const Walks asRoot(tree.root(), subfolders, rule);
+                EXPECT_TRUE(asRoot.same()) << "seed " << seed << ", rule " << r << ", subfolders " << subfolders;
+                listing[r] += asRoot.scanned.files.empty() ? 0 : 1;
+                // Permissions only hold for an ordinary user.
+                EXPECT_TRUE(runAsNobody([&] { return Walks(tree.root(), subfolders, rule).same(); }))
+                    << "seed " << seed << ", rule " << r << ", subfolders " << subfolders;
+            }
         }
     }
+    for (std::size_t r = 0; r < everyRule().size(); ++r)
+        EXPECT_GE(listing[r], 3) << "rule " << r;
 }
 
 TEST(WalkEquivalence, aScanThatCanStartNoWorkerThreadReadsEveryFolderItself)
 {
     TempTree tree;
     TreeMaker(tree, 5).fill("", 0);
-    EXPECT_TRUE(testing::runAsNobody([&] {
+    EXPECT_TRUE(runAsNobody([&] {
         // This user may run no more tasks than it does: no thread can start.
         const rlimit noMoreTasks{1, 1};
         if (setrlimit(RLIMIT_NPROC, &noMoreTasks) != 0)
@@ -213,8 +369,10 @@ TEST(WalkEquivalence, aScanThatCanStartNoWorkerThreadReadsEveryFolderItself)
             return false;
         } catch (const std::system_error&) {
         }
-        const Walks walks(tree.root(), true);
-        return walks.same() && !walks.scanned.files.empty();
+        for (const std::optional<MatchRule>& rule : everyRule())
+            if (!Walks(tree.root(), true, rule).same())
+                return false;
+        return !Walks(tree.root(), true).scanned.files.empty();
     }));
 }
 
@@ -245,7 +403,7 @@ TEST(WalkEquivalence, aTreeThatChangesWhileItIsReadListsNoFileTwice)
         RecordingWindow window;
         window.subfolders = true;
         std::int64_t totalSize = 0;
-        ScanFolder(window, totalSize, tree.root());
+        scanInto(window, totalSize, tree.root());
         const std::set<std::string> distinct(window.files.begin(), window.files.end());
         EXPECT_EQ(distinct.size(), window.files.size()) << "run " << run;
     }

@@ -1,61 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// A window for the engine's tests: holds the list and the controls' values
-// and records every operation the engine calls, in order.
+// A front end for the engine's tests: holds the list and the controls' values
+// and records every call the scan and the removal pass make, in order.
 #pragma once
 
-#include "windowops.h"
+#include "listedfiles.h"
+#include "pathencoding.h"
+#include "removal.h"
+#include "scan.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pairsweep::testing {
 
-class RecordingWindow : public ScanWindow, public CleanWindow {
+class RecordingWindow : public ScanRequest, public FileSink, public ScanProgress, public RemovalProgress {
 public:
-    std::vector<std::string> files;
+    std::vector<std::string> files;       // UTF-8 paths, as listed
     std::vector<FolderIdentity> folders;  // beside files, as the scan gave them
+    ListedFiles listed;                   // the same files, as a removal pass reads them
     std::vector<std::string> statusTexts;
-    std::vector<std::string> calls;  // "status:...", "extension", "append:...", ...
+    mutable std::vector<std::string> calls;  // "status:...", "rule", "append:...", "count", ...
+    std::vector<std::string> unreadable;     // "path: reason"
     std::string extension = "NEF";
+    std::optional<MatchRule> otherRule;  // instead of the companion rule with extension
     bool subfolders = false;
+    bool stop = false;  // what keepGoing() answers after onProcessEvents
     std::function<void()> onProcessEvents;
     std::function<void()> onSubfolders;  // when the subfolder flag is read
 
-    void setStatusText(const std::string& text) override
+    // The scan.
+    MatchRule rule() override
     {
-        calls.push_back("status:" + text);
-        statusTexts.push_back(text);
-    }
-    std::string companionExtension() override
-    {
-        calls.push_back("extension");
-        return extension;
-    }
-    void appendFile(const ListedFile& file) override
-    {
-        calls.push_back("append:" + file.path);
-        files.push_back(file.path);
-        folders.push_back(file.folder);
-    }
-    // Lists a path as a scan of its folder would now, folder identity and all.
-    void list(const std::string& path)
-    {
-        struct stat status {};
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
-        FolderIdentity identity;
-        if (stat(folder.c_str(), &status) == 0)
-            identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-        files.push_back(path);
-        folders.push_back(identity);
-    }
-    std::size_t fileCount() override
-    {
-        calls.push_back("count");
-        return files.size();
+        calls.push_back("rule");
+        return otherRule ? *otherRule : MatchRule::companion(toSystemPath(extension));
     }
     bool includeSubfolders() override
     {
@@ -64,30 +45,89 @@ public:
             onSubfolders();
         return subfolders;
     }
-    void processEvents() override
+    void append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file) override
+    {
+        const std::string path = folder->path() + fromSystemPath(file.systemName);
+        calls.push_back("append:" + path);
+        files.push_back(path);
+        folders.push_back(folder->identity);
+        listed.append(folder, file);
+    }
+    std::size_t count() const override
+    {
+        calls.push_back("count");
+        return files.size();
+    }
+    void setStatusText(const std::string& text) override
+    {
+        calls.push_back("status:" + text);
+        statusTexts.push_back(text);
+    }
+    bool keepGoing() override
     {
         calls.push_back("events");
         if (onProcessEvents)
             onProcessEvents();
+        return !stop;
     }
-    ListedFile fileAt(std::size_t position) override
+    void folderUnreadable(const std::string& path, const std::string& reason) override
     {
-        calls.push_back("at:" + std::to_string(position));
-        return {files.at(position), folders.at(position)};
+        unreadable.push_back(path + ": " + reason);
     }
-    void removeFileAt(std::size_t position) override
+
+    // The removal pass.
+    std::vector<std::size_t> removedPositions;
+    std::vector<std::string> failures;                      // "path: reason", as the pass meets them
+    std::size_t stopBefore = static_cast<std::size_t>(-1);  // stop once this many files were handled
+    void removed(std::size_t position) override { removedPositions.push_back(position); }
+    void stays(std::size_t position, const std::string& reason) override
     {
-        calls.push_back("remove:" + std::to_string(position));
-        files.erase(files.begin() + static_cast<std::ptrdiff_t>(position));
-        folders.erase(folders.begin() + static_cast<std::ptrdiff_t>(position));
+        failures.push_back(listed.path(position) + ": " + reason);
     }
-    void deletionFailed(std::size_t position, const std::string& reason) override
+    bool stopRequested() override { return removedPositions.size() + failures.size() >= stopBefore; }
+    // Takes the removed files out of the list, as a front end does once the
+    // pass has told of them all.
+    void dropRemoved()
     {
-        failures.push_back(files.at(position) + ": " + reason);
+        std::vector<bool> marked(listed.size());
+        for (const std::size_t position : removedPositions)
+            marked[position] = true;
+        listed.removeMarked(marked);
+        std::vector<std::string> kept;
+        std::vector<FolderIdentity> keptFolders;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (!marked[i]) {
+                kept.push_back(files[i]);
+                keptFolders.push_back(folders[i]);
+            }
+        files = std::move(kept);
+        folders = std::move(keptFolders);
+        removedPositions.clear();
     }
-    std::vector<std::string> failures;
+    void clear()
+    {
+        files.clear();
+        folders.clear();
+        listed.clear();
+    }
 
     std::string lastStatus() const { return statusTexts.empty() ? std::string() : statusTexts.back(); }
 };
+
+// A camera rule: pairs or orphans, with these extensions (system bytes).
+inline MatchRule cameraRule(MatchRule::Kind kind, std::vector<std::string> extensions, bool ignoreCase)
+{
+    MatchRule rule;
+    rule.kind = kind;
+    rule.extensions = std::move(extensions);
+    rule.ignoreCase = ignoreCase;
+    return rule;
+}
+
+// Scans the folder with the window as request, sink and progress.
+inline bool scanInto(RecordingWindow& window, std::int64_t& totalSize, const std::string& folder)
+{
+    return ScanFolder(folder, window, window, window, totalSize);
+}
 
 }  // namespace pairsweep::testing

@@ -143,7 +143,7 @@ private slots:
             QTest::mouseClick(form.Scan, Qt::LeftButton);
             std::string text;
             for (std::size_t i = 0; i < form.files->count(); ++i)
-                text += form.files->listedAt(i).path + "\n";
+                text += form.files->at(i) + "\n";
             text += form.Clean->isEnabled() ? "Clean enabled\n" : "Clean disabled\n";
             for (const QString& status : log.texts())
                 text += status.toStdString() + "\n";
@@ -228,9 +228,8 @@ private slots:
         TwoPairs pairs;
         WindowUnderTest form;
         scanFolder(form, pairs.tree.root());
-        // Someone put a folder where b.jpg was: it cannot be unlinked.
-        QCOMPARE(::unlink(pairs.tree.path("b.jpg").c_str()), 0);
-        pairs.tree.folder("b.jpg");
+        // b.jpg's RAW file is away for a while: b.jpg may not go meanwhile.
+        pairs.tree.rename("b.NEF", "b.NEF.away");
 
         form.confirmDelete = [] { return true; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
@@ -238,8 +237,7 @@ private slots:
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted"));
         QVERIFY(pairs.tree.exists("b.jpg"));
 
-        QCOMPARE(::rmdir(pairs.tree.path("b.jpg").c_str()), 0);
-        pairs.tree.file("b.jpg");
+        pairs.tree.rename("b.NEF.away", "b.NEF");
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(form.lbFiles->model()->rowCount(), 0);
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted"));
@@ -298,7 +296,7 @@ private slots:
         WindowUnderTest form;
         scanFolder(form, tree.root());
         QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/IMG\uFFFD_1.jpg"}));
-        QCOMPARE(form.files->listedAt(0).path, tree.path(name));
+        QCOMPARE(form.files->at(0), tree.path(name));
 
         form.confirmDelete = [] { return true; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
@@ -450,7 +448,7 @@ private slots:
         QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/" + shown + ".jpg"}));
         QCOMPARE(form.lbFiles->model()->index(0, 0).data(Qt::ToolTipRole).toString(), listedRows(form).front());
         QCOMPARE(log.texts().value(0), "Scanning " + q(tree.root()) + "/" + shown.left(shown.lastIndexOf('/') + 1));
-        QCOMPARE(b(form.files->listedAt(0).path), b(tree.path(inner + name.toStdString() + ".jpg")));
+        QCOMPARE(b(form.files->at(0)), b(tree.path(inner + name.toStdString() + ".jpg")));
 
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
                           form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());

@@ -81,7 +81,7 @@ struct ListedWindow {
     ListedWindow()
     {
         for (int i = 0; i < 5; ++i)
-            form.files->append({"/photos/IMG_000" + std::to_string(i) + ".jpg", {}});
+            listPath(*form.files, "/photos/IMG_000" + std::to_string(i) + ".jpg");
         form.files->settle();
         form.openPopupMenu = [this](const QPoint& position) {
             ++menusOpened;
@@ -188,7 +188,7 @@ private slots:
     void openFolderOfAnEntryListedFromTheRootOpensTheRoot()
     {
         ListedWindow window;
-        window.form.files->append({"/IMG_0001.jpg", {}});
+        listPath(*window.form.files, "/IMG_0001.jpg");
         window.form.files->settle();
         window.rightClick(window.rowCenter(5));
         window.form.popupOpenDir->trigger();
@@ -272,7 +272,7 @@ private slots:
         QFETCH(QByteArray, field);
         WindowUnderTest form;
         form.editPath->setDirectory("before");
-        form.files->append({"/kept.jpg", {}});
+        listPath(*form.files, "/kept.jpg");
         form.files->settle();
         form.StatusBar1->setSimpleText("1 JPEG file(s) found. Total file size: 0 bytes");
         form.Clean->setEnabled(false);
@@ -319,7 +319,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.editPath->setDirectory("/before");
         form.editPath->setCursorPosition(3);
-        form.files->append({"/kept.jpg", {}});
+        listPath(*form.files, "/kept.jpg");
         form.files->settle();
         form.StatusBar1->setSimpleText("1 JPEG file(s) found. Total file size: 0 bytes");
         form.Clean->setEnabled(false);
@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(form.editPath->text(), q(tree_.root()) + QString::fromUtf16(u"/caf\uFFFD"));
         QTest::mouseClick(form.Scan, Qt::LeftButton);
         QCOMPARE(form.files->count(), std::size_t{1});
-        QCOMPARE(b(form.files->listedAt(0).path), b(tree_.path(kLatin1) + "/p.jpg"));
+        QCOMPARE(b(form.files->at(0)), b(tree_.path(kLatin1) + "/p.jpg"));
         QCOMPARE(listedRows(form), QStringList({q(tree_.root()) + QString::fromUtf16(u"/caf\uFFFD/p.jpg")}));
 
         // Once edited, the field holds what it shows, like any typed folder.

@@ -106,6 +106,16 @@ inline void scanFolder(WindowUnderTest& form, const std::string& folder)
 }
 
 // The rows of the file list as the view shows them.
+// Lists a path as a row without a scan: the row's file need not exist.
+inline void listPath(FileListModel& files, const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const auto folder = std::make_shared<const pairsweep::ScannedFolder>(
+        path.substr(0, slash + 1), path.substr(0, slash + 1), pairsweep::FolderIdentity{},
+        std::make_shared<const pairsweep::MatchRule>(pairsweep::MatchRule::companion("NEF")));
+    files.append(folder, {path.substr(slash + 1), {}, 0});
+}
+
 inline QStringList listedRows(WindowUnderTest& form)
 {
     QStringList rows;

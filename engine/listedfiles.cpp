@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+#include "listedfiles.h"
+
+#include "pathencoding.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+namespace pairsweep {
+
+ScannedFolder::ScannedFolder(std::string systemPath_, const std::string& path_, FolderIdentity identity_,
+                             std::shared_ptr<const MatchRule> rule_)
+    : systemPath(std::move(systemPath_))
+    , identity(identity_)
+    , rule(std::move(rule_))
+{
+    if (fromSystemPath(systemPath) != path_)
+        shownPath = path_;
+}
+
+std::string ScannedFolder::path() const
+{
+    return shownPath.empty() ? fromSystemPath(systemPath) : shownPath;
+}
+
+std::uint32_t ListedFiles::Names::add(std::string_view name)
+{
+    // A name is at most NAME_MAX bytes, so one length byte holds its length.
+    const std::size_t needed = 1 + name.size();
+    if (name.size() > std::numeric_limits<unsigned char>::max())
+        throw std::length_error("a name longer than any file system allows");
+    if (blocks_.empty() || used_ + needed > kBlockSize) {
+        if (blocks_.size() >= (std::size_t{1} << 32) / kBlockSize)
+            throw std::length_error("more names than the list can hold");
+        blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    at[0] = static_cast<char>(static_cast<unsigned char>(name.size()));
+    std::memcpy(at + 1, name.data(), name.size());
+    const std::size_t offset = (blocks_.size() - 1) * kBlockSize + used_;
+    used_ += needed;
+    return static_cast<std::uint32_t>(offset);
+}
+
+std::string_view ListedFiles::Names::at(std::uint32_t offset) const
+{
+    const char* at = blocks_[offset / kBlockSize].get() + offset % kBlockSize;
+    return {at + 1, static_cast<unsigned char>(at[0])};
+}
+
+void ListedFiles::append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file)
+{
+    if (folders_.empty() || folders_.back() != folder) {
+        if (folders_.size() >= std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("more folders than the list can hold");
+        folders_.push_back(folder);
+    }
+    const std::uint32_t name = names_.add(file.systemName);
+    entries_.push_back({file.stamp, static_cast<std::uint32_t>(folders_.size() - 1), name});
+}
+
+ListedFiles::File ListedFiles::at(std::size_t position) const
+{
+    const Entry& entry = entries_.at(position);
+    return {*folders_[entry.folder], names_.at(entry.name), entry.stamp};
+}
+
+std::string ListedFiles::path(std::size_t position) const
+{
+    const File file = at(position);
+    return file.folder.path() + fromSystemPath(file.systemName);
+}
+
+std::string ListedFiles::systemPath(std::size_t position) const
+{
+    const File file = at(position);
+    return file.folder.systemPath + std::string(file.systemName);
+}
+
+void ListedFiles::removeMarked(const std::vector<bool>& marked)
+{
+    std::size_t kept = 0;
+    for (std::size_t position = 0; position < entries_.size(); ++position)
+        if (position >= marked.size() || !marked[position])
+            entries_[kept++] = entries_[position];
+    entries_.resize(kept);
+}
+
+void ListedFiles::removeRange(std::size_t first, std::size_t last)
+{
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(first),
+                   entries_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+}
+
+void ListedFiles::clear()
+{
+    entries_.clear();
+    entries_.shrink_to_fit();
+    folders_.clear();
+    folders_.shrink_to_fit();
+    names_.clear();
+}
+
+}  // namespace pairsweep

@@ -1,0 +1,525 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+#include "matching.h"
+
+#include "fsrules.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pairsweep {
+namespace {
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+           && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), asciiLower);
+    return result;
+}
+
+bool endsWith(std::string_view name, std::string_view ending, bool ignoreCase)
+{
+    if (name.size() < ending.size())
+        return false;
+    const std::string_view tail = name.substr(name.size() - ending.size());
+    return ignoreCase ? equalIgnoringCase(tail, ending) : tail == ending;
+}
+
+// Any spelling of a JPEG name: such a file is never taken for a RAW file.
+bool isJpegName(std::string_view name)
+{
+    return jpegStem(name, true).has_value();
+}
+
+// Failures that only say the entry is not (or no longer) there to be used.
+bool meansAbsent(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG;
+}
+
+// A folder's entries as one reading gave them, "." and ".." left out. The
+// names sit in one block, each followed by a NUL.
+struct Contents {
+    struct Item {
+        std::size_t name;  // offset in names
+        std::size_t length;
+        unsigned char type;
+        ino_t inode;
+    };
+    std::string names;
+    std::vector<Item> items;
+    int error = 0;
+
+    std::string_view name(const Item& item) const { return {names.data() + item.name, item.length}; }
+    const char* cName(const Item& item) const { return names.data() + item.name; }
+};
+
+Contents readContents(Folder& folder)
+{
+    Contents contents;
+    FolderEntry entry{};
+    while (folder.nextEntry(entry)) {
+        const std::size_t length = std::strlen(entry.name);
+        if ((length == 1 && entry.name[0] == '.') || (length == 2 && entry.name[0] == '.' && entry.name[1] == '.'))
+            continue;
+        contents.items.push_back({contents.names.size(), length, entry.type, entry.inode});
+        contents.names.append(entry.name, length + 1);
+    }
+    contents.error = folder.readError();
+    return contents;
+}
+
+// An entry's own status and, for a link, its target's.
+struct Status {
+    struct stat own {};
+    struct stat followed {};
+};
+
+// The status of the named entry of the folder; false when it is not there,
+// with error set when the reason is more than that.
+bool statusOf(int fd, const char* name, Status& status, int& error)
+{
+    if (fstatat(fd, name, &status.own, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!meansAbsent(errno) && error == 0)
+            error = errno;
+        return false;
+    }
+    if (!S_ISLNK(status.own.st_mode)) {
+        status.followed = status.own;
+        return true;
+    }
+    if (fstatat(fd, name, &status.followed, 0) != 0) {
+        if (!meansAbsent(errno) && error == 0)
+            error = errno;
+        return false;
+    }
+    return true;
+}
+
+bool followedStatusOf(int fd, const char* name, struct stat& status, int& error)
+{
+    if (fstatat(fd, name, &status, 0) == 0)
+        return true;
+    if (!meansAbsent(errno) && error == 0)
+        error = errno;
+    return false;
+}
+
+// A readdir inode number that can be compared: FUSE file systems answer
+// all ones, some others 0.
+bool comparableInode(ino_t inode)
+{
+    return inode != 0 && inode != static_cast<ino_t>(0xFFFFFFFF) && inode != static_cast<ino_t>(-1);
+}
+
+// Each file the rule lists, with the entry that justifies it.
+struct Match {
+    std::size_t item;
+    Status status;
+    // The entry of the listing that is its companion (pairs), or npos when
+    // it was looked up through the file system (the companion rule).
+    std::size_t companion = std::string::npos;
+};
+
+class Matcher {
+public:
+    Matcher(int fd, const Contents& contents, const MatchRule& rule)
+        : fd_(fd)
+        , contents_(contents)
+        , rule_(rule)
+    {
+    }
+
+    std::vector<Match> run()
+    {
+        switch (rule_.kind) {
+        case MatchRule::Kind::Companion: companions(); break;
+        case MatchRule::Kind::Pairs: pairs(); break;
+        case MatchRule::Kind::Orphans: orphans(); break;
+        }
+        // Whatever could not be read might have been the JPEG file beside a
+        // RAW file, so an incomplete folder offers none as an orphan.
+        if (rule_.kind == MatchRule::Kind::Orphans && (error_ != 0 || contents_.error != 0))
+            matches_.clear();
+        return std::move(matches_);
+    }
+
+    int error() const { return error_; }
+
+private:
+    using Item = Contents::Item;
+
+    // The entries by name, for the lookups of the companion rule.
+    void index()
+    {
+        byName_.reserve(contents_.items.size());
+        for (std::size_t i = 0; i < contents_.items.size(); ++i)
+            byName_.emplace_back(contents_.name(contents_.items[i]), i);
+        std::sort(byName_.begin(), byName_.end());
+    }
+
+    const Item* itemNamed(std::string_view name) const
+    {
+        const auto at = std::lower_bound(byName_.begin(), byName_.end(), std::pair(name, std::size_t{0}));
+        return at != byName_.end() && at->first == name ? &contents_.items[at->second] : nullptr;
+    }
+
+    static bool typeKnown(unsigned char type) { return type != DT_LNK && type != DT_UNKNOWN; }
+
+    // Whether another entry of the listing, known by its type alone, is the
+    // same file as the candidate: only a hard link can be, and only the
+    // inode numbers of the listing can tell without a lookup.
+    bool sameFileAsListed(const Item& other, const Item& candidate, const struct stat& followed)
+    {
+        if (!comparableInode(other.inode) || other.inode != candidate.inode)
+            return false;
+        struct stat status {};
+        return followedStatusOf(fd_, contents_.cName(other), status, error_)
+               && identityOf(status) == identityOf(followed);
+    }
+
+    void companions()
+    {
+        constexpr std::string_view jpg = ".jpg";
+        const std::string& extension = rule_.extensions.front();
+        for (std::size_t i = 0; i < contents_.items.size(); ++i) {
+            const Item& item = contents_.items[i];
+            const std::string_view name = contents_.name(item);
+            if (item.type == DT_DIR || !name.ends_with(jpg))
+                continue;
+            if (byName_.empty())
+                index();
+            const std::string companion = companionPath(name, extension);
+            // A file is never its own companion.
+            if (companion == name)
+                continue;
+            Match match{i, {}};
+            if (!statusOf(fd_, contents_.cName(item), match.status, error_) || S_ISDIR(match.status.followed.st_mode))
+                continue;
+            const Item* listed = itemNamed(companion);
+            if (listed && typeKnown(listed->type) && !S_ISLNK(match.status.own.st_mode)) {
+                // Another entry of the listing, and no link from the
+                // candidate to it: no lookup needed.
+                if (sameFileAsListed(*listed, item, match.status.followed))
+                    continue;
+            } else {
+                // A link, an entry of unknown type, or a name the listing does
+                // not hold but the file system finds: that one may ignore case.
+                struct stat found {};
+                if (!followedStatusOf(fd_, companion.c_str(), found, error_))
+                    continue;
+                if (identityOf(found) == identityOf(match.status.followed))
+                    continue;
+                // Found only by ignoring case, under the candidate's own name:
+                // that is the candidate itself, whatever inode number a FUSE
+                // file system hands out for the other spelling.
+                if (!listed && equalIgnoringCase(companion, name))
+                    continue;
+            }
+            matches_.push_back(match);
+        }
+    }
+
+    // The status of a regular file, or of the regular file a link leads to;
+    // an entry of another known type is none, at no cost.
+    bool regularFile(const Item& item, Status& status)
+    {
+        if (item.type != DT_REG && typeKnown(item.type))
+            return false;
+        return statusOf(fd_, contents_.cName(item), status, error_) && S_ISREG(status.followed.st_mode);
+    }
+
+    void pairs()
+    {
+        std::vector<std::pair<std::string_view, std::size_t>> raws;  // stem, item
+        for (std::size_t i = 0; i < contents_.items.size(); ++i) {
+            const Item& item = contents_.items[i];
+            const std::string_view name = contents_.name(item);
+            if (item.type == DT_DIR || isJpegName(name))
+                continue;
+            if (const auto stem = rawStem(name, rule_.extensions, rule_.ignoreCase))
+                raws.emplace_back(*stem, i);
+        }
+        if (raws.empty())
+            return;
+        std::sort(raws.begin(), raws.end());
+        for (std::size_t i = 0; i < contents_.items.size(); ++i) {
+            const Item& item = contents_.items[i];
+            if (item.type == DT_DIR)
+                continue;
+            const auto stem = jpegStem(contents_.name(item), rule_.ignoreCase);
+            if (!stem)
+                continue;
+            const auto [first, last] = std::equal_range(raws.begin(), raws.end(), std::pair(*stem, std::size_t{0}),
+                                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+            if (first == last)
+                continue;
+            Match match{i, {}};
+            if (!regularFile(item, match.status))
+                continue;
+            for (auto raw = first; raw != last && match.companion == std::string::npos; ++raw)
+                if (isRawFileBeside(contents_.items[raw->second], item, match.status))
+                    match.companion = raw->second;
+            if (match.companion != std::string::npos)
+                matches_.push_back(match);
+        }
+    }
+
+    bool isRawFileBeside(const Item& raw, const Item& jpeg, const Status& jpegStatus)
+    {
+        if (raw.type == DT_REG && !S_ISLNK(jpegStatus.own.st_mode))
+            return !sameFileAsListed(raw, jpeg, jpegStatus.followed);
+        if (raw.type != DT_REG && typeKnown(raw.type))
+            return false;
+        struct stat status {};
+        return followedStatusOf(fd_, contents_.cName(raw), status, error_) && S_ISREG(status.st_mode)
+               && identityOf(status) != identityOf(jpegStatus.followed);
+    }
+
+    void orphans()
+    {
+        if (contents_.error != 0)
+            return;
+        // Any spelling of a JPEG name, of any type, keeps the RAW files of
+        // its stem, in any case: a card may show names in upper case.
+        std::vector<std::string> jpegStems;
+        bool holdsJpegFile = false;
+        for (const Item& item : contents_.items) {
+            const std::string_view name = contents_.name(item);
+            const auto stem = jpegStem(name, true);
+            if (!stem)
+                continue;
+            jpegStems.push_back(lowered(*stem));
+            if (!holdsJpegFile && item.type != DT_DIR) {
+                Status status;
+                holdsJpegFile = regularFile(item, status);
+            }
+        }
+        if (!holdsJpegFile)
+            return;
+        std::sort(jpegStems.begin(), jpegStems.end());
+        for (std::size_t i = 0; i < contents_.items.size(); ++i) {
+            const Item& item = contents_.items[i];
+            const std::string_view name = contents_.name(item);
+            if (item.type == DT_DIR || isJpegName(name))
+                continue;
+            const auto stem = rawStem(name, rule_.extensions, rule_.ignoreCase);
+            if (!stem || std::binary_search(jpegStems.begin(), jpegStems.end(), lowered(*stem)))
+                continue;
+            Match match{i, {}};
+            if (regularFile(item, match.status))
+                matches_.push_back(match);
+        }
+    }
+
+    int fd_;
+    const Contents& contents_;
+    const MatchRule& rule_;
+    std::vector<std::pair<std::string_view, std::size_t>> byName_;
+    std::vector<Match> matches_;
+    int error_ = 0;
+};
+
+}  // namespace
+
+MatchRule MatchRule::companion(std::string systemExtension)
+{
+    MatchRule rule;
+    rule.extensions.push_back(std::move(systemExtension));
+    return rule;
+}
+
+std::optional<std::string_view> jpegStem(std::string_view name, bool ignoreCase)
+{
+    for (const std::string_view ending : {std::string_view(".jpg"), std::string_view(".jpeg")}) {
+        if (endsWith(name, ending, ignoreCase))
+            return name.substr(0, name.size() - ending.size());
+        if (!ignoreCase)
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> rawStem(std::string_view name, const std::vector<std::string>& extensions,
+                                        bool ignoreCase)
+{
+    for (const std::string& extension : extensions) {
+        if (name.size() <= extension.size() || !endsWith(name, extension, ignoreCase))
+            continue;
+        const std::string_view stem = name.substr(0, name.size() - extension.size() - 1);
+        if (name[stem.size()] == '.')
+            return stem;
+    }
+    return std::nullopt;
+}
+
+FolderListing listFolder(Folder folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule)
+{
+    FolderListing listing;
+    listing.rule = std::move(rule);
+    if (!folder.isOpen()) {
+        listing.error = errno;
+        return listing;
+    }
+    listing.identity = folder.identity();
+    const Contents contents = readContents(folder);
+
+    Matcher matcher(folder.fd(), contents, *listing.rule);
+    for (const Match& match : matcher.run()) {
+        const Contents::Item& item = contents.items[match.item];
+        // A file whose path the system refuses could not be removed.
+        if (!fitsPathLimit(systemPath.size() + item.length))
+            continue;
+        listing.found.push_back(
+            {std::string(contents.name(item)), stampOf(match.status.own), match.status.followed.st_size});
+    }
+    int error = matcher.error();
+
+    for (const Contents::Item& item : contents.items) {
+        // Hidden names are never entered. Of the rest, only a folder's own
+        // status (not a link's) shows a folder.
+        const char* name = contents.cName(item);
+        if (name[0] == '.' || (item.type != DT_DIR && item.type != DT_UNKNOWN))
+            continue;
+        // A folder whose path the system would refuse is not entered.
+        if (!fitsPathLimit(systemPath.size() + item.length + 1))
+            continue;
+        struct stat status {};
+        if (fstatat(folder.fd(), name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (!meansAbsent(errno) && error == 0)
+                error = errno;
+            continue;
+        }
+        if (S_ISDIR(status.st_mode))
+            listing.subfolders.push_back({std::string(contents.name(item)), identityOf(status)});
+    }
+    listing.error = contents.error != 0 ? contents.error : error;
+    return listing;
+}
+
+struct Recheck::Reading {
+    Contents contents;
+    std::vector<Match> matches;
+    int error = 0;
+
+    const Match* matchNamed(std::string_view name) const
+    {
+        for (const Match& match : matches)
+            if (contents.name(contents.items[match.item]) == name)
+                return &match;
+        return nullptr;
+    }
+};
+
+Recheck::Recheck(const Folder& folder, const MatchRule& rule)
+    : folder_(folder)
+    , rule_(rule)
+{
+}
+
+Recheck::~Recheck() = default;
+
+const Recheck::Reading& Recheck::reading()
+{
+    if (!reading_) {
+        auto reading = std::make_unique<Reading>();
+        // A second descriptor of the very folder that passed the check: its
+        // one pass over the entries leaves the first one free for lookups.
+        Folder again = folder_.again();
+        if (again.isOpen()) {
+            reading->contents = readContents(again);
+            Matcher matcher(folder_.fd(), reading->contents, rule_);
+            reading->matches = matcher.run();
+            reading->error = reading->contents.error != 0 ? reading->contents.error : matcher.error();
+        } else {
+            reading->error = errno;
+        }
+        reading_ = std::move(reading);
+    }
+    return *reading_;
+}
+
+std::optional<std::string> Recheck::justify(std::string_view systemName, const EntryStamp& listed)
+{
+    const std::string name(systemName);
+    struct stat own {};
+    if (fstatat(folder_.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+        return errorText(errno);
+    if (stampOf(own) != listed)
+        return kChangedSinceScan;
+    struct stat followed = own;
+    if (S_ISLNK(own.st_mode) && fstatat(folder_.fd(), name.c_str(), &followed, 0) != 0)
+        return kChangedSinceScan;
+
+    int ignored = 0;
+    switch (rule_.kind) {
+    case MatchRule::Kind::Companion: {
+        if (!systemName.ends_with(".jpg"))
+            return kRawFileGone;
+        const std::string companion = companionPath(systemName, rule_.extensions.front());
+        struct stat found {};
+        if (companion == systemName || !followedStatusOf(folder_.fd(), companion.c_str(), found, ignored)
+            || identityOf(found) == identityOf(followed))
+            return kRawFileGone;
+        // The other spelling of the file's own name counts only as an entry
+        // of its own, which only a reading of the folder can show.
+        if (equalIgnoringCase(companion, systemName)) {
+            const Reading& again = reading();
+            const auto& items = again.contents.items;
+            if (std::none_of(items.begin(), items.end(),
+                             [&](const auto& item) { return again.contents.name(item) == companion; }))
+                return kRawFileGone;
+        }
+        return std::nullopt;
+    }
+    case MatchRule::Kind::Pairs: {
+        const Reading& again = reading();
+        const Match* match = again.matchNamed(systemName);
+        if (!match)
+            return kRawFileGone;
+        // The RAW file as it is now, not as the reading found it.
+        struct stat raw {};
+        const char* rawName = again.contents.cName(again.contents.items[match->companion]);
+        if (!followedStatusOf(folder_.fd(), rawName, raw, ignored) || !S_ISREG(raw.st_mode)
+            || identityOf(raw) == identityOf(followed))
+            return kRawFileGone;
+        return std::nullopt;
+    }
+    case MatchRule::Kind::Orphans: {
+        const Reading& again = reading();
+        if (again.error != 0)
+            return errorText(again.error);
+        if (!again.matchNamed(systemName))
+            return kJpegFileBeside;
+        // Since that reading, under the spellings cameras write.
+        const auto stem = rawStem(systemName, rule_.extensions, rule_.ignoreCase);
+        if (!stem)
+            return kJpegFileBeside;
+        for (const char* ending : {".jpg", ".JPG", ".jpeg", ".JPEG"}) {
+            const std::string jpeg = std::string(*stem) + ending;
+            if (faccessat(folder_.fd(), jpeg.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+                return kJpegFileBeside;
+        }
+        return std::nullopt;
+    }
+    }
+    return kRawFileGone;
+}
+
+}  // namespace pairsweep

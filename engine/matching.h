@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// Which files of a folder are listed, and why: the rules that pair a JPEG
+// file with its RAW file, read from one listing of the folder. The same rules
+// decide again, right before a removal, whether the reason still holds.
+#pragma once
+
+#include "folder.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pairsweep {
+
+struct MatchRule {
+    enum class Kind {
+        // "*.jpg" in lower case, with the one extension's companion looked up
+        // through the file system, which decides whether case matters.
+        Companion,
+        // JPEG files beside a RAW file of the same stem, names compared as
+        // the folder lists them.
+        Pairs,
+        // RAW files beside which no JPEG file lies, in folders that hold one.
+        Orphans,
+    };
+    Kind kind = Kind::Companion;
+    std::vector<std::string> extensions;  // system bytes, without the dot
+    // Pairs and orphans: JPEG names end in ".jpg" or ".jpeg" in any case,
+    // and the extensions match in any case, instead of both exactly.
+    bool ignoreCase = false;
+
+    bool operator==(const MatchRule&) const = default;
+
+    static MatchRule companion(std::string systemExtension);
+    // "JPEG" or "RAW": what the listed files are, in every text about them.
+    const char* listedKind() const { return kind == Kind::Orphans ? "RAW" : "JPEG"; }
+};
+
+// The part of a JPEG name before ".jpg" (or, ignoring case, before ".jpg" or
+// ".jpeg" in any case); nothing when the name is no JPEG name under that rule.
+std::optional<std::string_view> jpegStem(std::string_view name, bool ignoreCase);
+
+// The part of a RAW name before "." and one of the extensions; nothing when
+// the name ends in none of them.
+std::optional<std::string_view> rawStem(std::string_view name, const std::vector<std::string>& extensions,
+                                        bool ignoreCase);
+
+// A subfolder to enter: a real folder, not hidden, not a link.
+struct Subfolder {
+    std::string systemName;
+    FolderIdentity identity;
+};
+
+// A file the rule lists.
+struct FoundFile {
+    std::string systemName;
+    EntryStamp stamp;   // the entry's own status
+    std::int64_t size;  // its size, a link followed
+};
+
+// What one reading of a folder gives a scan.
+struct FolderListing {
+    std::shared_ptr<const MatchRule> rule;  // the rule the files were matched by
+    FolderIdentity identity;                // of the folder read; empty when it could not be opened
+    std::vector<FoundFile> found;           // in directory order
+    std::vector<Subfolder> subfolders;      // in directory order
+    int error = 0;                          // why the folder could not be read whole, or 0
+
+    std::size_t weight() const { return 1 + found.size() + subfolders.size(); }
+};
+
+// Reads the open folder at systemPath (completed, ends in "/") once: the files
+// the rule lists and the subfolders to enter. Files and subfolders whose path
+// the system would refuse are left out, since nothing could be done with
+// them. A folder that could not be read to its end lists no orphans.
+FolderListing listFolder(Folder folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule);
+
+// Why an entry stays: the texts a removal gives besides the system's own.
+inline constexpr const char* kChangedSinceScan = "changed since the scan";
+inline constexpr const char* kRawFileGone = "its RAW file is gone";
+inline constexpr const char* kJpegFileBeside = "a JPEG file is now beside it";
+inline constexpr const char* kFolderChanged = "folder changed since the scan";
+
+// A listed folder, opened again to remove entries from it, asking the rule
+// again for each entry right before it goes.
+class Recheck {
+public:
+    Recheck(const Folder& folder, const MatchRule& rule);
+    Recheck(const Recheck&) = delete;
+    Recheck& operator=(const Recheck&) = delete;
+    ~Recheck();
+
+    // Nothing when the entry is still the one the scan listed and the reason
+    // it was listed for still holds; else why it must stay.
+    std::optional<std::string> justify(std::string_view systemName, const EntryStamp& listed);
+
+private:
+    struct Reading;
+    const Reading& reading();
+
+    const Folder& folder_;
+    const MatchRule& rule_;
+    std::unique_ptr<Reading> reading_;  // the folder read once more, when the rule needs its whole listing
+};
+
+}  // namespace pairsweep

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// Loaded with LD_PRELOAD into a program under test: readdir() of one folder
+// fails part way, as on a failing card or a dropped share; removals and
+// renames take their time, so that a signal can arrive in the middle.
+//   PAIRSWEEP_FAIL_READDIR_IN     the folder's path, as /proc shows it
+//   PAIRSWEEP_FAIL_READDIR_AFTER  how many entries it yields before failing
+//   PAIRSWEEP_FAIL_READDIR_ERRNO  the error (default EIO)
+//   PAIRSWEEP_SLOW_REMOVALS_MS    a pause before each unlinkat() and rename
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+// The folder a stream reads.
+std::string folderOf(DIR* stream)
+{
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(dirfd(stream));
+    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    return length < 0 ? std::string() : std::string(path, static_cast<std::size_t>(length));
+}
+
+// How many entries this stream has yielded; one stream at a time is counted,
+// which is all the tests need.
+thread_local DIR* counted = nullptr;
+thread_local long yielded = 0;
+
+bool shouldFail(DIR* stream)
+{
+    const char* folder = std::getenv("PAIRSWEEP_FAIL_READDIR_IN");
+    const char* after = std::getenv("PAIRSWEEP_FAIL_READDIR_AFTER");
+    if (!folder || !after || folderOf(stream) != folder)
+        return false;
+    if (counted != stream) {
+        counted = stream;
+        yielded = 0;
+    }
+    return yielded++ >= std::atol(after);
+}
+
+int failure()
+{
+    const char* error = std::getenv("PAIRSWEEP_FAIL_READDIR_ERRNO");
+    return error ? std::atoi(error) : EIO;
+}
+
+void takeTime()
+{
+    if (const char* milliseconds = std::getenv("PAIRSWEEP_SLOW_REMOVALS_MS")) {
+        const long ms = std::atol(milliseconds);
+        const timespec wait{ms / 1000, (ms % 1000) * 1000000};
+        nanosleep(&wait, nullptr);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int unlinkat(int folder, const char* name, int flags)
+{
+    static auto real = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(RTLD_NEXT, "unlinkat"));
+    takeTime();
+    return real(folder, name, flags);
+}
+
+int rename(const char* from, const char* to)
+{
+    static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    takeTime();
+    return real(from, to);
+}
+
+dirent* readdir(DIR* stream)
+{
+    static auto real = reinterpret_cast<dirent* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir"));
+    if (shouldFail(stream)) {
+        errno = failure();
+        return nullptr;
+    }
+    return real(stream);
+}
+
+dirent64* readdir64(DIR* stream)
+{
+    static auto real = reinterpret_cast<dirent64* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir64"));
+    if (shouldFail(stream)) {
+        errno = failure();
+        return nullptr;
+    }
+    return real(stream);
+}
+}

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+#include "fatcard.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+extern char** environ;
+
+namespace pairsweep::testing {
+
+bool runProgram(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return started == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+FatCard::FatCard()
+{
+    if (geteuid() != 0) {
+        whyNot_ = "mounting a card image needs root";
+        return;
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+        whyNot_ = "no /dev/fuse here";
+        return;
+    }
+    const std::string image = scratch_.path("card.img");
+    scratch_.sparseFile("card.img", 16 << 20);
+    scratch_.folder("card");
+    if (!runProgram({"mkfs.vfat", "-n", "CARD", image})) {
+        whyNot_ = "mkfs.vfat (dosfstools) could not make a card image";
+        return;
+    }
+    if (!runProgram({"fusefat", "-o", "rw+", image, root()})) {
+        whyNot_ = "fusefat could not mount the card image";
+        return;
+    }
+    mounted_ = true;
+}
+
+FatCard::~FatCard()
+{
+    if (mounted_)
+        runProgram({"fusermount", "-u", root()}) || runProgram({"umount", root()});
+}
+
+void FatCard::file(const std::string& relative) const
+{
+    const int fd = ::open((root() + "/" + relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        throw std::runtime_error("cannot make " + relative + " on the card");
+    ::close(fd);
+}
+
+}  // namespace pairsweep::testing

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// A camera card: a small FAT image made and mounted through FUSE, as a card
+// reader shows it. Names are found in any case there, and the FUSE driver
+// hands out inode numbers by lookup, one per spelling of a name.
+#pragma once
+
+#include "temptree.h"
+
+#include <string>
+#include <vector>
+
+namespace pairsweep::testing {
+
+// Runs a program (found along PATH) with its arguments, output discarded;
+// true when it ran and exited with 0.
+bool runProgram(const std::vector<std::string>& command);
+
+class FatCard {
+public:
+    FatCard();
+    ~FatCard();
+    FatCard(const FatCard&) = delete;
+    FatCard& operator=(const FatCard&) = delete;
+
+    // False where the card cannot be made here (not root, no FUSE, no
+    // dosfstools or fusefat); whyNot() then says why.
+    bool mounted() const { return mounted_; }
+    const std::string& whyNot() const { return whyNot_; }
+
+    // The mounted card's top folder, without a trailing "/".
+    std::string root() const { return scratch_.path("card"); }
+    void file(const std::string& relative) const;
+
+private:
+    TempTree scratch_;
+    bool mounted_ = false;
+    std::string whyNot_;
+};
+
+}  // namespace pairsweep::testing
