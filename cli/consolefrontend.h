@@ -11,11 +11,10 @@
 #include "scan.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <signal.h>
 
 namespace pairsweep::cli {
 

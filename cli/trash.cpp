@@ -65,9 +65,12 @@ std::vector<std::string> trashFolders(const std::string& folder, dev_t device)
     for (std::string& top : tops) {
         if (top == "/")
             top.clear();
-        for (const std::string& trash : {top + "/.Trash/" + uid, top + "/.Trash-" + uid})
+        for (const char* form : {"/.Trash/", "/.Trash-"}) {
+            std::string trash = top;
+            trash.append(form).append(uid);
             if (std::find(folders.begin(), folders.end(), trash) == folders.end())
-                folders.push_back(trash);
+                folders.push_back(std::move(trash));
+        }
     }
     return folders;
 }
@@ -104,8 +107,8 @@ std::optional<Trashed> findTrashed(const std::string& folder, const std::string&
             continue;
         for (int attempt = 1; attempt < 1000000; ++attempt) {
             const std::string candidate = trashName(name, attempt);
-            const std::string file = trash + "/files/" + candidate;
-            const std::string record = trash + "/info/" + candidate + ".trashinfo";
+            const std::string file = std::string(trash).append("/files/").append(candidate);
+            const std::string record = std::string(trash).append("/info/").append(candidate).append(".trashinfo");
             struct stat status {};
             if (lstat(file.c_str(), &status) == 0) {
                 if (sameEntry(status, entry))

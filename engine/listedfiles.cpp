@@ -55,18 +55,36 @@ std::string_view ListedFiles::Names::at(std::uint32_t offset) const
 void ListedFiles::append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file)
 {
     if (folders_.empty() || folders_.back() != folder) {
-        if (folders_.size() >= std::numeric_limits<std::uint32_t>::max())
+        if (folders_.size() >= (std::size_t{1} << 28))
             throw std::length_error("more folders than the list can hold");
         folders_.push_back(folder);
     }
+    if (size_ == entries_.size() * kEntriesPerBlock)
+        entries_.push_back(std::make_unique<Entry[]>(kEntriesPerBlock));
     const std::uint32_t name = names_.add(file.systemName);
-    entries_.push_back({file.stamp, static_cast<std::uint32_t>(folders_.size() - 1), name});
+    const EntryStamp& stamp = file.stamp;
+    entry(size_) = {stamp.device,
+                    stamp.inode,
+                    stamp.size,
+                    stamp.modifiedSeconds,
+                    stamp.modifiedNanoseconds,
+                    static_cast<std::uint32_t>(folders_.size() - 1) << 4 | (stamp.type >> 12),
+                    name};
+    ++size_;
 }
 
 ListedFiles::File ListedFiles::at(std::size_t position) const
 {
-    const Entry& entry = entries_.at(position);
-    return {*folders_[entry.folder], names_.at(entry.name), entry.stamp};
+    if (position >= size_)
+        throw std::out_of_range("no listed file at this position");
+    const Entry& listed = entry(position);
+    const EntryStamp stamp{listed.device,
+                           listed.inode,
+                           listed.size,
+                           listed.modifiedSeconds,
+                           listed.modifiedNanoseconds,
+                           (listed.folderAndType & 0xF) << 12};
+    return {*folders_[listed.folderAndType >> 4], names_.at(listed.name), stamp};
 }
 
 std::string ListedFiles::path(std::size_t position) const
@@ -81,25 +99,34 @@ std::string ListedFiles::systemPath(std::size_t position) const
     return file.folder.systemPath + std::string(file.systemName);
 }
 
+void ListedFiles::shrinkTo(std::size_t size)
+{
+    size_ = size;
+    entries_.resize((size + kEntriesPerBlock - 1) / kEntriesPerBlock);
+}
+
 void ListedFiles::removeMarked(const std::vector<bool>& marked)
 {
     std::size_t kept = 0;
-    for (std::size_t position = 0; position < entries_.size(); ++position)
+    for (std::size_t position = 0; position < size_; ++position)
         if (position >= marked.size() || !marked[position])
-            entries_[kept++] = entries_[position];
-    entries_.resize(kept);
+            entry(kept++) = entry(position);
+    shrinkTo(kept);
 }
 
 void ListedFiles::removeRange(std::size_t first, std::size_t last)
 {
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(first),
-                   entries_.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    const std::size_t count = last - first + 1;
+    for (std::size_t position = last + 1; position < size_; ++position)
+        entry(position - count) = entry(position);
+    shrinkTo(size_ - count);
 }
 
 void ListedFiles::clear()
 {
     entries_.clear();
     entries_.shrink_to_fit();
+    size_ = 0;
     folders_.clear();
     folders_.shrink_to_fit();
     names_.clear();

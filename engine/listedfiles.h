@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,22 +40,22 @@ public:
     virtual std::size_t count() const = 0;
 };
 
-// Listed files kept in little room: 48 bytes a file beside its name, and each
+// Listed files kept in little room: 44 bytes a file beside its name, and each
 // folder once. Positions are those of the listing.
 class ListedFiles {
 public:
     struct File {
         const ScannedFolder& folder;
         std::string_view systemName;
-        const EntryStamp& stamp;
+        EntryStamp stamp;
     };
 
     void append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file);
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     File at(std::size_t position) const;
     // Files of one folder sit next to each other and share its index.
-    std::size_t folderIndexAt(std::size_t position) const { return entries_[position].folder; }
+    std::size_t folderIndexAt(std::size_t position) const { return entry(position).folderAndType >> 4; }
 
     // The full path, UTF-8, for the user's eye and for opening.
     std::string path(std::size_t position) const;
@@ -71,12 +70,20 @@ public:
     void clear();
 
 private:
+    // An entry's stamp and where its folder and name are, packed: the type
+    // takes the low 4 bits beside the folder's index.
+#pragma pack(push, 4)
     struct Entry {
-        EntryStamp stamp;
-        std::uint32_t folder;
+        std::uint64_t device;
+        std::uint64_t inode;
+        std::int64_t size;
+        std::int64_t modifiedSeconds;
+        std::uint32_t modifiedNanoseconds;
+        std::uint32_t folderAndType;
         std::uint32_t name;  // where its length byte and its bytes start in names_
     };
-    static_assert(sizeof(Entry) == 48);
+#pragma pack(pop)
+    static_assert(sizeof(Entry) == 44);
 
     // Names, each a length byte and the name's bytes, in blocks that never
     // move, so that the store grows without copying what it holds.
@@ -96,10 +103,22 @@ private:
         std::size_t used_ = 0;  // in the last block
     };
 
+    // Entries in blocks of a fixed count, for the same reason.
+    static constexpr std::size_t kEntriesPerBlock = 4096;
+    Entry& entry(std::size_t position)
+    {
+        return entries_[position / kEntriesPerBlock][position % kEntriesPerBlock];
+    }
+    const Entry& entry(std::size_t position) const
+    {
+        return entries_[position / kEntriesPerBlock][position % kEntriesPerBlock];
+    }
+    void shrinkTo(std::size_t size);
+
     std::vector<std::shared_ptr<const ScannedFolder>> folders_;
     Names names_;
-    // A deque grows by blocks as well, and is never copied to grow.
-    std::deque<Entry> entries_;
+    std::vector<std::unique_ptr<Entry[]>> entries_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace pairsweep
