@@ -5,7 +5,8 @@
 
 Prints, byte for byte, what the scan must list: depth first, pre-order, in
 directory order; *.jpg entries that are not folders (links followed) whose
-companion exists beside them; real, non-hidden subfolders only.
+companion exists beside them and is not the file itself; real, non-hidden
+subfolders only.
 Usage: reference.py FOLDER [EXTENSION] (all subfolders included)."""
 import os
 import stat
@@ -26,8 +27,15 @@ def scan(folder, extension, out):
                 continue
         except OSError:
             continue
-        if os.access(folder + name[:-4] + b"." + extension, os.F_OK):
-            out.write(folder + name + b"\n")
+        companion = folder + name[:-4] + b"." + extension
+        if companion == folder + name or not os.access(companion, os.F_OK):
+            continue
+        try:
+            if os.path.samefile(companion, folder + name):
+                continue
+        except OSError:
+            continue
+        out.write(folder + name + b"\n")
     try:
         names = os.listdir(folder)
     except OSError:
