@@ -1266,5 +1266,53 @@ TEST(CliTrash, onAFullDiskNoFileIsLeftInTheTrashWithoutItsRecord)
     EXPECT_EQ(run.status, 1) << run.err;
 }
 
+TEST(CliOnCards, anotherCardAtTheSamePlaceLosesNoPhotoWhateverItsIdentities)
+{
+    // A FUSE card numbers its folders and files by lookup: another card put
+    // in the reader between the listing and the answer shows the very same
+    // device and inode numbers, and here the same sizes and times too. Only
+    // the reason for each removal, checked again, keeps its JPEG-only photos.
+    testing::FatCard card;
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    const auto fill = [](const testing::FatCard& inserted, bool withRawFiles) {
+        inserted.folder("DCIM");
+        inserted.file("DCIM/A.JPG", 5);
+        inserted.file("DCIM/B.JPG", 6);
+        if (withRawFiles) {
+            inserted.file("DCIM/A.NEF", 50);
+            inserted.file("DCIM/B.NEF", 60);
+        }
+    };
+    fill(card, true);
+    struct stat before {};
+    ASSERT_EQ(stat((card.root() + "/DCIM/A.JPG").c_str(), &before), 0);
+    for (const std::vector<std::string>& action : {std::vector<std::string>{"-i", "--delete"}, {"-i", "--trash"}}) {
+        const TempTree home;
+        const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}};
+        bool swapped = false;
+        std::vector<std::string> args = action;
+        args.push_back(card.root() + "/DCIM");
+        const CliRun run = runOnTerminal(args, "y\n", desktop, "[y/n]", [&] {
+            swapped = card.replaceByAnotherCard();
+            if (swapped)
+                fill(card, false);
+        });
+        ASSERT_TRUE(swapped) << card.whyNot();
+        struct stat after {};
+        ASSERT_EQ(stat((card.root() + "/DCIM/A.JPG").c_str(), &after), 0);
+        EXPECT_EQ(after.st_dev, before.st_dev) << "the kernel gave the new card another device number";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find("DCIM/A.JPG: its RAW file is gone"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("DCIM/B.JPG: its RAW file is gone"), std::string::npos) << run.out;
+        EXPECT_EQ(access((card.root() + "/DCIM/A.JPG").c_str(), F_OK), 0);
+        EXPECT_EQ(access((card.root() + "/DCIM/B.JPG").c_str(), F_OK), 0);
+        // The next round starts from a card with its RAW files again.
+        ASSERT_TRUE(card.replaceByAnotherCard());
+        fill(card, true);
+    }
+}
+
 }  // namespace
 }  // namespace pairsweep

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <string>
 
 extern char** environ;
 
@@ -41,18 +42,31 @@ FatCard::FatCard()
         whyNot_ = "no /dev/fuse here";
         return;
     }
-    const std::string image = scratch_.path("card.img");
-    scratch_.sparseFile("card.img", 16 << 20);
     scratch_.folder("card");
+    mounted_ = mount("card0.img");
+}
+
+bool FatCard::mount(const std::string& imageName)
+{
+    const std::string image = scratch_.path(imageName);
+    scratch_.sparseFile(imageName, 16 << 20);
     if (!runProgram({"mkfs.vfat", "-n", "CARD", image})) {
         whyNot_ = "mkfs.vfat (dosfstools) could not make a card image";
-        return;
+        return false;
     }
     if (!runProgram({"fusefat", "-o", "rw+", image, root()})) {
         whyNot_ = "fusefat could not mount the card image";
-        return;
+        return false;
     }
-    mounted_ = true;
+    return true;
+}
+
+bool FatCard::replaceByAnotherCard()
+{
+    if (!mounted_ || !(runProgram({"fusermount", "-u", root()}) || runProgram({"umount", root()})))
+        return false;
+    mounted_ = mount("card" + std::to_string(++cards_) + ".img");
+    return mounted_;
 }
 
 FatCard::~FatCard()
@@ -61,12 +75,24 @@ FatCard::~FatCard()
         runProgram({"fusermount", "-u", root()}) || runProgram({"umount", root()});
 }
 
-void FatCard::file(const std::string& relative) const
+void FatCard::folder(const std::string& relative) const
+{
+    if (::mkdir((root() + "/" + relative).c_str(), 0755) != 0)
+        throw std::runtime_error("cannot make " + relative + " on the card");
+}
+
+void FatCard::file(const std::string& relative, std::size_t size, long modified) const
 {
     const int fd = ::open((root() + "/" + relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         throw std::runtime_error("cannot make " + relative + " on the card");
+    const std::string data(size, 'x');
+    const bool written = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    const timespec times[2] = {{modified, 0}, {modified, 0}};
+    const bool dated = ::futimens(fd, times) == 0;
     ::close(fd);
+    if (!written || !dated)
+        throw std::runtime_error("cannot write " + relative + " on the card");
 }
 
 }  // namespace pairsweep::testing

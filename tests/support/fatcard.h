@@ -30,10 +30,19 @@ public:
 
     // The mounted card's top folder, without a trailing "/".
     std::string root() const { return scratch_.path("card"); }
-    void file(const std::string& relative) const;
+    void folder(const std::string& relative) const;
+    // A file of that size, last modified at that time (seconds since 1970;
+    // the card keeps even seconds).
+    void file(const std::string& relative, std::size_t size = 0, long modified = 1577836800) const;
+    // Takes the card out and puts a new, empty one in its place, as a user
+    // swapping cards in a reader does. False when that failed.
+    bool replaceByAnotherCard();
 
 private:
+    bool mount(const std::string& imageName);
+
     TempTree scratch_;
+    int cards_ = 0;
     bool mounted_ = false;
     std::string whyNot_;
 };
