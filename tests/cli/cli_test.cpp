@@ -1314,5 +1314,25 @@ TEST(CliOnCards, anotherCardAtTheSamePlaceLosesNoPhotoWhateverItsIdentities)
     }
 }
 
+TEST(Cli, runningOutOfMemorySaysSoInOneLineAndActsOnNothing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory cannot be made to run out under AddressSanitizer's own allocator";
+#else
+    TempTree tree;
+    for (int i = 0; i < 20; ++i) {
+        tree.file(std::to_string(i) + ".jpg");
+        tree.file(std::to_string(i) + ".NEF");
+    }
+    // The list a removal works from grows in blocks larger than this.
+    const CliRun run = runCli({"--delete", "--yes", tree.root()},
+                              {{{"LD_PRELOAD", PAIRSWEEP_FAILING_CALLS}, {"PAIRSWEEP_FAIL_MALLOC_FROM", "131072"}}});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "pairsweep-cli: out of memory\n");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(tree.exists(std::to_string(i) + ".jpg")) << i;
+#endif
+}
+
 }  // namespace
 }  // namespace pairsweep
