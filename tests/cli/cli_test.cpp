@@ -1326,7 +1326,7 @@ TEST(Cli, runningOutOfMemorySaysSoInOneLineAndActsOnNothing)
     }
     // The list a removal works from grows in blocks larger than this.
     const CliRun run = runCli({"--delete", "--yes", tree.root()},
-                              {{{"LD_PRELOAD", PAIRSWEEP_FAILING_CALLS}, {"PAIRSWEEP_FAIL_MALLOC_FROM", "131072"}}});
+                              {{{"LD_PRELOAD", PAIRSWEEP_FAILING_MALLOC}, {"PAIRSWEEP_FAIL_MALLOC_FROM", "131072"}}});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "pairsweep-cli: out of memory\n");
     for (int i = 0; i < 20; ++i)

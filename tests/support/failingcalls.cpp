@@ -7,9 +7,6 @@
 //   PAIRSWEEP_FAIL_READDIR_AFTER  how many entries it yields before failing
 //   PAIRSWEEP_FAIL_READDIR_ERRNO  the error (default EIO)
 //   PAIRSWEEP_SLOW_REMOVALS_MS    a pause before each unlinkat() and rename
-//   PAIRSWEEP_FAIL_MALLOC_FROM    every malloc() of at least this many bytes
-//                                 fails, as when memory runs out (not for
-//                                 programs built with AddressSanitizer)
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -67,18 +64,6 @@ void takeTime()
 }  // namespace
 
 extern "C" {
-
-void* __libc_malloc(std::size_t size);
-
-void* malloc(std::size_t size)
-{
-    static const char* from = std::getenv("PAIRSWEEP_FAIL_MALLOC_FROM");
-    if (from && size >= static_cast<std::size_t>(std::atol(from))) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return __libc_malloc(size);
-}
 
 int unlinkat(int folder, const char* name, int flags)
 {
