@@ -9,12 +9,17 @@
 // reported in runs by settle(), which the window calls before it lets the
 // toolkit repaint and at the end of each command. count(), at() and the
 // edits always see the list as it logically stands.
+//
+// A row that a deletion pass left in place carries the reason as its tooltip.
+// The reasons sit beside the rows, not in them: a list can hold hundreds of
+// thousands of rows and only a few ever fail.
 #pragma once
 
 #include "folder.h"
 
 #include <QAbstractListModel>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,16 +38,33 @@ public:
     void append(pairsweep::ListedFile file);
     void removeAt(std::size_t position);
     void clear();
+    // The row at this position stayed in a deletion pass, for this reason (a
+    // text in the locale's encoding). It keeps the reason until it is
+    // removed, the list is cleared or a later pass gives another one.
+    void setDeletionFailure(std::size_t position, const std::string& reason);
     // Reports held-back changes to the views.
     void settle();
 
 private:
     void settleRemovals();
     void settleAppends();
+    void moveFailuresPastRemovals();
+    const std::string* failureAt(std::size_t position) const;
+
+    struct Failure {
+        std::size_t position;
+        std::uint32_t reason;  // index into failureReasons_
+    };
+    // The order of failures_, for searching it.
+    static bool isAbove(const Failure& failure, std::size_t position);
 
     std::vector<pairsweep::ListedFile> files_;
     std::size_t shown_ = 0;  // rows the views have been told of
     // Positions removed but not yet reported, each below the one before, so
     // none of them moves another and they are positions in files_ as well.
     std::vector<std::size_t> removals_;
+    // Rows that stayed in a deletion pass, highest position first (the order
+    // in which the pass meets them), and each distinct reason once.
+    std::vector<Failure> failures_;
+    std::vector<std::string> failureReasons_;
 };

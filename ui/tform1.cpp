@@ -2,19 +2,23 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "tform1.h"
 
+#include "accessiblecombobox.h"
 #include "anchorlayout.h"
 #include "deletion.h"
 #include "filelistmodel.h"
 #include "fsrules.h"
 #include "opener.h"
+#include "placement.h"
 #include "scan.h"
 #include "ui_tform1.h"
 #include "windowoperations.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -108,8 +112,10 @@ TForm1::TForm1(QWidget* parent)
     // The icon lives in this static library; the linker keeps it only when
     // something asks for it.
     Q_INIT_RESOURCE(pairsweep);
+    nameComboBoxesByTheirAccessibleName();
     try {
         ui->setupUi(this);
+        setWindowTitle(windowTitle().arg(QStringLiteral(PAIRSWEEP_VERSION)));
 
         files_ = new FileListModel(this);
         ui->lbFiles->setModel(files_);
@@ -141,6 +147,7 @@ TForm1::TForm1(QWidget* parent)
         connect(ui->lbFiles, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& position) { openPopupMenu(ui->lbFiles->viewport()->mapToGlobal(position)); });
         ui->lbFiles->viewport()->installEventFilter(this);
+        ui->lbFiles->installEventFilter(this);
         confirmDelete = [this] { return askDeleteConfirmation(this); };
         openPopupMenu = [this](const QPoint& position) { PopupMenu1->exec(position); };
         openDocument = [](const std::string& path) { return pairsweep::openDocument(path); };
@@ -169,6 +176,9 @@ void TForm1::FormCreate()
 
 void TForm1::ScanClick()
 {
+    // A scan started while another lets events through replaces it: the one
+    // interrupted stops as soon as this one is done, adding nothing more.
+    operations_->scanStarting();
     files_->clear();
     ui->Clean->setEnabled(false);
     TotalSize = 0;
@@ -257,8 +267,28 @@ void TForm1::ScanFolder(const std::string& folder)
     pairsweep::ScanFolder(*operations_, TotalSize, folder);
 }
 
+bool TForm1::event(QEvent* event)
+{
+    // A control's natural size changed (another font or style): controls
+    // that fit their text are placed again.
+    if (event->type() == QEvent::LayoutRequest && anchors_)
+        anchors_->apply();
+    return QWidget::event(event);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->lbFiles && event->type() == QEvent::KeyPress) {
+        // Shift+F10 is the other key for a context menu; it opens the menu
+        // just where the menu key does, at the current row.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier)
+            return false;
+        const QPoint at = ui->lbFiles->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, ui->lbFiles->mapToGlobal(at), key->modifiers());
+        QCoreApplication::sendEvent(ui->lbFiles, &menu);
+        return true;
+    }
     if (watched != ui->lbFiles->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -305,7 +335,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
 void TForm1::showEvent(QShowEvent* event)
 {
     if (!placed_ && !event->spontaneous()) {
-        centerOnDesktop();
+        placeOnDesktop();
         placed_ = true;
     }
     QWidget::showEvent(event);
@@ -324,8 +354,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void TForm1::centerOnDesktop()
+void TForm1::placeOnDesktop()
 {
-    const QRect desktop = screen()->virtualGeometry();
-    move(desktop.x() + (desktop.width() - width()) / 2, desktop.y() + (desktop.height() - height()) / 2);
+    move(initialWindowPosition(screen()->virtualGeometry(), screen()->availableVirtualGeometry(), size()));
 }

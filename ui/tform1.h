@@ -58,6 +58,7 @@ public:
     std::function<bool(const std::string&)> openDocument;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -76,7 +77,7 @@ private:
     void popupOpenFileClick();
     void popupOpenDirClick();
 
-    void centerOnDesktop();
+    void placeOnDesktop();
     // The selected entry's path, or nothing when no entry is selected.
     std::optional<std::string> selectedFile();
 

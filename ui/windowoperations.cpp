@@ -48,8 +48,9 @@ void WindowOperations::processEvents()
         files_.settle();
         shownRowsAge_.start();
     }
+    const unsigned long long started = scansStarted_;
     QCoreApplication::processEvents();
-    if (abandoned_)
+    if (abandoned_ || scansStarted_ != started)
         throw ScanAbandoned();
 }
 
@@ -61,4 +62,9 @@ pairsweep::ListedFile WindowOperations::fileAt(std::size_t position)
 void WindowOperations::removeFileAt(std::size_t position)
 {
     files_.removeAt(position);
+}
+
+void WindowOperations::deletionFailed(std::size_t position, const std::string& reason)
+{
+    files_.setDeletionFailure(position, reason);
 }

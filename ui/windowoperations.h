@@ -18,8 +18,9 @@ class TForm1;
 class FileListModel;
 
 // Leaves processEvents() once the window has been closed during a scan, so
-// that the scan ends there instead of walking on unseen. The handler that
-// started the scan catches it.
+// that the scan ends there instead of walking on unseen, and once another scan
+// has started and ended during it, so that the list, the count and the total
+// are that scan's alone. The handler that started the scan catches it.
 struct ScanAbandoned {};
 
 class WindowOperations final : public pairsweep::ScanWindow, public pairsweep::CleanWindow {
@@ -31,6 +32,9 @@ public:
     // From now on every processEvents() throws ScanAbandoned, in the scan
     // running now and in any started later.
     void abandonScans() { abandoned_ = true; }
+    // A scan starts: any scan it interrupts throws ScanAbandoned as soon as
+    // its processEvents() is back.
+    void scanStarting() { ++scansStarted_; }
 
     void setStatusText(const std::string& text) override;
     std::string companionExtension() override;
@@ -40,10 +44,12 @@ public:
     void processEvents() override;
     pairsweep::ListedFile fileAt(std::size_t position) override;
     void removeFileAt(std::size_t position) override;
+    void deletionFailed(std::size_t position, const std::string& reason) override;
 
 private:
     Ui::TForm1& form_;
     FileListModel& files_;
     QElapsedTimer shownRowsAge_;  // since rows were last shown during a scan
     bool abandoned_ = false;
+    unsigned long long scansStarted_ = 0;
 };
