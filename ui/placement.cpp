@@ -6,19 +6,24 @@
 
 namespace {
 
-// One axis: the centred start, moved inside [first, first + length) where it
-// can be, else to first.
-int placeAlong(int desktopStart, int desktopLength, int first, int length, int size)
+// One axis: start moved inside [first, first + length) where it can be, else
+// to first.
+int keptAlong(int start, int size, int first, int length)
 {
-    // Integer division rounds toward zero, as the centring is meant to.
-    const int centred = desktopStart + (desktopLength - size) / 2;
-    return std::max(first, std::min(centred, first + length - size));
+    return std::max(first, std::min(start, first + length - size));
 }
 
 }  // namespace
 
-QPoint initialWindowPosition(const QRect& desktop, const QRect& available, const QSize& window)
+QPoint centredOnDesktop(const QRect& desktop, const QSize& window)
 {
-    return {placeAlong(desktop.x(), desktop.width(), available.x(), available.width(), window.width()),
-            placeAlong(desktop.y(), desktop.height(), available.y(), available.height(), window.height())};
+    // Integer division rounds toward zero, as the centring is meant to.
+    return {desktop.x() + (desktop.width() - window.width()) / 2,
+            desktop.y() + (desktop.height() - window.height()) / 2};
+}
+
+QPoint keptWithin(const QRect& available, const QRect& frame)
+{
+    return {keptAlong(frame.x(), frame.width(), available.x(), available.width()),
+            keptAlong(frame.y(), frame.height(), available.y(), available.height())};
 }

@@ -7,9 +7,14 @@
 #include <QRect>
 #include <QSize>
 
-// The window's top left corner: centred on the desktop (the area all screens
-// span), then moved into the available area (the desktop less panels and
-// docks) where it would stick out. A window larger than the available area
-// starts at that area's top or left edge, so that its title bar can be
-// reached; along an edge where it fits it stays centred.
-QPoint initialWindowPosition(const QRect& desktop, const QRect& available, const QSize& window);
+// The top left corner of a window (its client area) of this size centred on
+// the desktop, the area all screens span.
+QPoint centredOnDesktop(const QRect& desktop, const QSize& window);
+
+// Where a window's frame (title bar and borders included), now covering
+// frame, goes to lie within the available area, the desktop less panels and
+// docks: moved in along an axis where it sticks out, and where it is larger
+// than the area, to the area's top or left edge so that the title bar can be
+// reached. The frame's new top left corner; frame.topLeft() when it lies
+// within already.
+QPoint keptWithin(const QRect& available, const QRect& frame);

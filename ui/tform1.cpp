@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -273,6 +274,12 @@ bool TForm1::event(QEvent* event)
     // that fit their text are placed again.
     if (event->type() == QEvent::LayoutRequest && anchors_)
         anchors_->apply();
+    // By its first paint the window is framed and mapped, and its frame's
+    // size is known: the title bar may now be found above the screen.
+    if (event->type() == QEvent::Paint && checkFrame_) {
+        checkFrame_ = false;
+        QTimer::singleShot(0, this, &TForm1::keepTitleBarReachable);
+    }
     return QWidget::event(event);
 }
 
@@ -337,6 +344,7 @@ void TForm1::showEvent(QShowEvent* event)
     if (!placed_ && !event->spontaneous()) {
         placeOnDesktop();
         placed_ = true;
+        checkFrame_ = true;
     }
     QWidget::showEvent(event);
     if (!namesWhenShown_.empty()) {
@@ -356,5 +364,19 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::placeOnDesktop()
 {
-    move(initialWindowPosition(screen()->virtualGeometry(), screen()->availableVirtualGeometry(), size()));
+    // The frame is not known yet: until the window manager has framed the
+    // window, the client area stands for it.
+    const QRect centred(centredOnDesktop(screen()->virtualGeometry(), size()), size());
+    move(keptWithin(screen()->availableVirtualGeometry(), centred));
+}
+
+void TForm1::keepTitleBarReachable()
+{
+    // Where the window manager put the frame, moved in only where it sticks
+    // out of the available area (past a panel, or the screen's edge).
+    const QRect client = geometry();
+    const QRect frame = client.marginsAdded(windowHandle()->frameMargins());
+    const QPoint to = keptWithin(screen()->availableVirtualGeometry(), frame);
+    if (to != frame.topLeft())
+        setGeometry(client.translated(to - frame.topLeft()));
 }

@@ -78,6 +78,7 @@ private:
     void popupOpenDirClick();
 
     void placeOnDesktop();
+    void keepTitleBarReachable();
     // The selected entry's path, or nothing when no entry is selected.
     std::optional<std::string> selectedFile();
 
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<AnchorLayout> anchors_;
     std::int64_t TotalSize = 0;
     bool placed_ = false;
+    bool checkFrame_ = false;  // until the first paint after placing
     int scansRunning_ = 0;
     std::vector<std::string> namesWhenShown_;
 };

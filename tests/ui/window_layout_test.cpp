@@ -194,37 +194,57 @@ private slots:
                  QRect(form.editPath->geometry().right() + 1, 36, 23, form.editPath->height()));
     }
 
-    // The window starts centred on the desktop; where it is larger than the
-    // area that panels leave, it starts at that area's edge, title bar in
-    // reach, and stays centred along the other.
-    void initialPositionKeepsTheWindowWithinTheAvailableArea_data()
+    // The window starts centred on the desktop, all screens together.
+    void startsCentredOnTheDesktop_data()
     {
         QTest::addColumn<QRect>("desktop");
-        QTest::addColumn<QRect>("available");
         QTest::addColumn<QPoint>("position");
-        const QRect fullHd(0, 0, 1920, 1080);
-        QTest::newRow("fits: centred on the desktop") << fullHd << fullHd << QPoint(730, 252);
-        QTest::newRow("fits beside a panel: still centred") << fullHd << QRect(0, 0, 1920, 1040) << QPoint(730, 252);
-        QTest::newRow("two screens: centred across both")
-            << QRect(0, 0, 3840, 1080) << QRect(0, 0, 3840, 1080) << QPoint(1690, 252);
-        QTest::newRow("screen left of the primary")
-            << QRect(-1920, 0, 3840, 1080) << QRect(-1920, 0, 3840, 1080) << QPoint(-230, 252);
-        QTest::newRow("1600x1000 at scale 2: too low")
-            << QRect(0, 0, 800, 500) << QRect(0, 0, 800, 500) << QPoint(170, 0);
-        QTest::newRow("too low, panel on top") << QRect(0, 0, 800, 500) << QRect(0, 32, 800, 468) << QPoint(170, 32);
-        QTest::newRow("fits the screen, not above a bottom panel")
-            << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 560) << QPoint(170, 0);
-        QTest::newRow("too narrow") << QRect(0, 0, 400, 800) << QRect(0, 0, 400, 800) << QPoint(0, 112);
-        QTest::newRow("too small, panel on the left")
-            << QRect(0, 0, 400, 300) << QRect(48, 0, 352, 300) << QPoint(48, 0);
+        QTest::newRow("one screen") << QRect(0, 0, 1920, 1080) << QPoint(730, 252);
+        QTest::newRow("two screens: across both") << QRect(0, 0, 3840, 1080) << QPoint(1690, 252);
+        QTest::newRow("a screen left of the primary") << QRect(-1920, 0, 3840, 1080) << QPoint(-230, 252);
+        QTest::newRow("smaller than the window") << QRect(0, 0, 800, 500) << QPoint(170, -37);
+        QTest::newRow("odd sizes round toward zero") << QRect(0, 0, 801, 400) << QPoint(170, -87);
     }
 
-    void initialPositionKeepsTheWindowWithinTheAvailableArea()
+    void startsCentredOnTheDesktop()
     {
         QFETCH(QRect, desktop);
-        QFETCH(QRect, available);
         QFETCH(QPoint, position);
-        QCOMPARE(initialWindowPosition(desktop, available, QSize(460, 575)), position);
+        QCOMPARE(centredOnDesktop(desktop, QSize(460, 575)), position);
+    }
+
+    // Where the frame sticks out of the area that panels leave, it moves in;
+    // where it is larger than that area, its title bar goes to the area's top
+    // edge, and it stays where it was along an axis where it fits.
+    void theFrameIsKeptWithinTheAvailableArea_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("position");
+        // 460 by 575 with a 1 pixel border and a 20 pixel title bar.
+        const QSize framed(462, 596);
+        QTest::newRow("within: stays") << QRect(0, 0, 1920, 1040) << QRect(QPoint(729, 232), framed)
+                                       << QPoint(729, 232);
+        QTest::newRow("1600x1000 at scale 2: title bar above the screen")
+            << QRect(0, 0, 800, 500) << QRect(QPoint(169, -58), framed) << QPoint(169, 0);
+        QTest::newRow("too low, panel on top")
+            << QRect(0, 32, 800, 468) << QRect(QPoint(169, -58), framed) << QPoint(169, 32);
+        QTest::newRow("fits the screen, reaches under a bottom panel")
+            << QRect(0, 0, 1024, 600) << QRect(QPoint(281, 10), framed) << QPoint(281, 4);
+        QTest::newRow("past the left edge")
+            << QRect(0, 0, 1920, 1080) << QRect(QPoint(-100, 200), framed) << QPoint(0, 200);
+        QTest::newRow("past the right edge")
+            << QRect(0, 0, 1920, 1080) << QRect(QPoint(1700, 200), framed) << QPoint(1920 - 462, 200);
+        QTest::newRow("too narrow and too low, panel on the left")
+            << QRect(48, 0, 352, 300) << QRect(QPoint(-31, -158), framed) << QPoint(48, 0);
+    }
+
+    void theFrameIsKeptWithinTheAvailableArea()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, position);
+        QCOMPARE(keptWithin(available, frame), position);
     }
 
     // What a screen reader announces for each control.
