@@ -83,7 +83,7 @@ expect "script, names only" "$photos/-dash|" nautilus "" -dash
 expect "script, a name GNOME Files alters" "$photos/%f|" nautilus "$photos/%f"$'\n'"$photos/-dash" ""
 
 # Dolphin's service menu and the file-manager action: desktop entries, whose
-# Exec lines GIO's launcher splits as the desktop entry specification says.
+# Exec lines GIO's launcher splits by freedesktop.org's rules for desktop entries.
 # Both actions use the word that the entry's own Exec line starts with.
 menu=$share/kio/servicemenus/pairsweep-dolphin.desktop
 expect "Dolphin's service menu" "$photos/with space|" gio launch "$menu" "$photos/with space"
