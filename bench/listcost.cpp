@@ -4,6 +4,7 @@
 // command line and the window keep, with the heap in use before and after.
 // Usage: listcost TREE [pairsweep-cli options: -i, -e EXT, --any-raw, --orphans]
 #include "listedfiles.h"
+#include "rawextensions.h"
 #include "scan.h"
 
 #include <cstdio>
@@ -53,9 +54,7 @@ int main(int argc, char* argv[])
         else if (option == "--orphans")
             store.request.kind = pairsweep::MatchRule::Kind::Orphans;
         else if (option == "--any-raw")
-            extensions.insert(extensions.end(), {"3FR", "ARW", "CR2", "CR3", "CRW", "DCR", "DNG", "ERF", "IIQ",
-                                                 "K25", "KDC", "MEF", "MOS", "MRW", "NEF", "NRW", "ORF", "PEF",
-                                                 "RAF", "RAW", "RW2", "RWL", "SR2", "SRF", "SRW", "X3F"});
+            extensions.insert(extensions.end(), {PAIRSWEEP_RAW_EXTENSIONS});
         else if (option == "-e" && i + 1 < argc)
             extensions.emplace_back(argv[++i]);
     }

@@ -28,9 +28,11 @@ fail() {
     failed=1
 }
 
+# The file-manager actions borrow the entries' syntax for a format of their
+# own (Type=Action), which desktop-file-validate does not know.
 while IFS= read -r -d '' entry; do
     desktop-file-validate "$entry" || fail "desktop-file-validate rejects ${entry#"$prefix"/}"
-done < <(find "$prefix" -name '*.desktop' -print0)
+done < <(find "$prefix" -name '*.desktop' -not -path '*/file-manager/actions/*' -print0)
 
 # The folder type's default as xdg-mime (generic desktop) and gio see it.
 folder_default() {

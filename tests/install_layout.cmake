@@ -13,6 +13,7 @@ foreach(path bin/pairsweep bin/pairsweep-cli share/applications/pairsweep.deskto
              share/icons/hicolor/32x32/apps/pairsweep.png share/icons/hicolor/scalable/apps/pairsweep.svg
              share/kio/servicemenus/pairsweep-dolphin.desktop share/nemo/actions/pairsweep.nemo_action
              share/nemo/actions/pairsweep-here.nemo_action "share/pairsweep/nautilus/Sweep RAW+JPEG pairs here"
+             share/file-manager/actions/pairsweep.desktop share/man/man1/pairsweep.1
              share/man/man1/pairsweep-cli.1 share/bash-completion/completions/pairsweep-cli
              share/metainfo/io.github.pairsweep.Pairsweep.metainfo.xml)
     if(NOT EXISTS "${OUT}/${path}")
@@ -35,12 +36,17 @@ file(READ ${OUT}/share/applications/pairsweep.desktop entry)
 if(entry MATCHES "MimeType")
     message(FATAL_ERROR "the application entry declares types; it would become their opener")
 endif()
+# What makes each file manager offer the actions where they belong; that they
+# start the installed program is file_manager_actions.sh's to check.
 expect_lines(share/kio/servicemenus/pairsweep-dolphin.desktop
-             "MimeType=inode/directory;" "Actions=sweep;" "Name=Sweep RAW+JPEG pairs here" "Exec=pairsweep %f")
+             "MimeType=inode/directory;" "Actions=sweep;" "Name=Sweep RAW+JPEG pairs here")
 expect_lines(share/nemo/actions/pairsweep.nemo_action
-             "Name=Sweep RAW+JPEG pairs here" "Exec=pairsweep %F" "Selection=s" "Extensions=dir;" "Quote=double")
+             "Name=Sweep RAW+JPEG pairs here" "Selection=s" "Extensions=dir;" "Quote=double")
 expect_lines(share/nemo/actions/pairsweep-here.nemo_action
-             "Name=Sweep RAW+JPEG pairs here" "Exec=pairsweep %P" "Selection=none" "Quote=double")
+             "Name=Sweep RAW+JPEG pairs here" "Selection=none" "Quote=double")
+expect_lines(share/file-manager/actions/pairsweep.desktop
+             "Type=Action" "Name=Sweep RAW+JPEG pairs here" "TargetContext=true" "TargetLocation=true"
+             "MimeTypes=inode/directory;" "SelectionCount==1")
 
 # Dolphin ignores a service menu outside the system folders unless it is
 # executable, and GNOME Files runs only executable scripts.

@@ -2,6 +2,10 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "anchorlayout.h"
 
+#include <QAbstractButton>
+
+#include <algorithm>
+
 AnchorLayout::AnchorLayout(QWidget* form)
     : form_(form)
     , design_(form->size())
@@ -15,6 +19,8 @@ AnchorLayout::AnchorLayout(QWidget* form)
         item.widget = child;
         item.design = child->geometry();
         item.alongBottom = alongBottom;
+        item.fitHeight = child->property("autoSize").toBool();
+        item.fitWidth = item.fitHeight && qobject_cast<QAbstractButton*>(child);
         for (const QString& anchor : anchors.split(',', Qt::SkipEmptyParts)) {
             const QString edge = anchor.trimmed();
             item.left |= edge == "akLeft";
@@ -45,6 +51,13 @@ void AnchorLayout::apply()
             item.left ? place.setWidth(place.width() + dw) : place.moveLeft(place.left() + dw);
         if (item.bottom)
             item.top ? place.setHeight(place.height() + dh) : place.moveTop(place.top() + dh);
+        if (item.fitHeight || item.fitWidth) {
+            const QSize natural = item.widget->sizeHint();
+            if (item.fitHeight)
+                place.setHeight(std::max(place.height(), natural.height()));
+            if (item.fitWidth)
+                place.setWidth(std::max(place.width(), natural.width()));
+        }
         item.widget->setGeometry(place);
     }
 }

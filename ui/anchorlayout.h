@@ -4,7 +4,10 @@
 // window is resized. The anchors come from the form description: a control's
 // "anchors" property names the edges it keeps (akLeft, akTop, akRight,
 // akBottom); "align" alBottom puts a control along the bottom edge at its
-// natural height across the full width.
+// natural height across the full width. A control with "autoSize" set grows
+// to its natural height where the design's is too small for the font, and a
+// button (a check box) to its natural width as well, so that its caption is
+// never cut off; the design's figures are the least it gets.
 #pragma once
 
 #include <QPointer>
@@ -26,6 +29,7 @@ private:
         QRect design;
         bool left = false, top = false, right = false, bottom = false;
         bool alongBottom = false;
+        bool fitHeight = false, fitWidth = false;
     };
     QWidget* form_;
     QSize design_;

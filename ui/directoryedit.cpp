@@ -32,6 +32,8 @@ DirectoryEdit::DirectoryEdit(QWidget* parent)
     button_->setObjectName("editPathButton");
     button_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     button_->setToolTip(tr("Browse for a folder"));
+    button_->setAccessibleName(tr("Choose a folder"));
+    button_->setAccessibleDescription(tr("Opens a dialog to choose the folder to scan"));
     // Part of the field, as in most folder fields: not a tab stop of its own.
     button_->setFocusPolicy(Qt::NoFocus);
     selectFolder = [this](const BrowseRequest& request) { return runSelectFolderDialog(window(), request); };

@@ -4,6 +4,8 @@
 
 #include "shownpath.h"
 
+#include <algorithm>
+
 namespace {
 
 // Beyond this many runs of removed rows, one reset of the list costs less
@@ -21,10 +23,18 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(shown_))
         return {};
+    const auto row = static_cast<std::size_t>(index.row());
     // Readable and one line per path; the row keeps the bytes themselves
     // for deleting and opening.
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return shownPath(files_.path(static_cast<std::size_t>(index.row())));
+    if (role == Qt::DisplayRole)
+        return shownPath(files_.path(row));
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+        const std::string* reason = failureAt(row);
+        if (role == Qt::AccessibleDescriptionRole)
+            return reason ? QString::fromLocal8Bit(*reason) : QVariant();
+        return reason ? shownPath(files_.path(row)) + '\n' + QString::fromLocal8Bit(*reason)
+                      : shownPath(files_.path(row));
+    }
     return {};
 }
 
@@ -63,8 +73,70 @@ void FileListModel::clear()
     beginResetModel();
     files_.clear();
     removals_.clear();
+    failures_.clear();
+    failureReasons_.clear();
     shown_ = 0;
     endResetModel();
+}
+
+void FileListModel::setDeletionFailure(std::size_t position, const std::string& reason)
+{
+    if (!removals_.empty() && position >= removals_.back())
+        settleRemovals();
+    if (position >= files_.size())
+        return;
+    // A pass gives the same few reasons over and over, most often the one
+    // given last.
+    auto known = std::find(failureReasons_.rbegin(), failureReasons_.rend(), reason);
+    if (known == failureReasons_.rend()) {
+        failureReasons_.push_back(reason);
+        known = failureReasons_.rbegin();
+    }
+    const auto index = static_cast<std::uint32_t>(failureReasons_.rend() - known - 1);
+    // A pass runs from the last row to the first, so a new failure goes at
+    // the end.
+    const auto at = std::lower_bound(failures_.begin(), failures_.end(), position, isAbove);
+    if (at != failures_.end() && at->position == position)
+        at->reason = index;
+    else
+        failures_.insert(at, {position, index});
+}
+
+bool FileListModel::isAbove(const Failure& failure, std::size_t position)
+{
+    return failure.position > position;
+}
+
+const std::string* FileListModel::failureAt(std::size_t position) const
+{
+    const auto at = std::lower_bound(failures_.begin(), failures_.end(), position, isAbove);
+    if (at == failures_.end() || at->position != position)
+        return nullptr;
+    return &failureReasons_[at->reason];
+}
+
+void FileListModel::moveFailuresPastRemovals()
+{
+    if (failures_.empty() || removals_.empty())
+        return;
+    // Both lists run from the highest position down. Walked from the lowest
+    // up, each failure moves down by the number of removals below it, and
+    // goes with its row when that row is removed.
+    std::vector<Failure> kept;
+    kept.reserve(failures_.size());
+    auto removal = removals_.rbegin();
+    std::size_t below = 0;
+    for (auto failure = failures_.rbegin(); failure != failures_.rend(); ++failure) {
+        for (; removal != removals_.rend() && *removal < failure->position; ++removal)
+            ++below;
+        if (removal != removals_.rend() && *removal == failure->position)
+            continue;
+        kept.push_back({failure->position - below, failure->reason});
+    }
+    std::reverse(kept.begin(), kept.end());
+    failures_ = std::move(kept);
+    if (failures_.empty())
+        failureReasons_.clear();
 }
 
 void FileListModel::settle()
@@ -86,6 +158,7 @@ void FileListModel::settleRemovals()
 {
     if (removals_.empty())
         return;
+    moveFailuresPastRemovals();
     // Runs of neighbouring positions, highest first, so that each run's
     // positions are still valid when it is reported.
     std::vector<std::pair<std::size_t, std::size_t>> runs;

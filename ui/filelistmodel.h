@@ -15,6 +15,7 @@
 
 #include <QAbstractListModel>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     void append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder, const pairsweep::FoundFile& file);
     void removeAt(std::size_t position);
     void clear();
+    // The row at this position stayed in a removal pass, for this reason (a
+    // text in the locale's encoding). It keeps the reason until it is
+    // removed, the list is cleared or a later pass gives another one.
+    void setDeletionFailure(std::size_t position, const std::string& reason);
     // Reports held-back changes to the views.
     void settle();
     // The rows as the removal pass reads them: settled first, so that
@@ -42,10 +47,23 @@ public:
 private:
     void settleRemovals();
     void settleAppends();
+    void moveFailuresPastRemovals();
+    const std::string* failureAt(std::size_t position) const;
+
+    struct Failure {
+        std::size_t position;
+        std::uint32_t reason;  // index into failureReasons_
+    };
+    // The order of failures_, for searching it.
+    static bool isAbove(const Failure& failure, std::size_t position);
 
     pairsweep::ListedFiles files_;
     std::size_t shown_ = 0;  // rows the views have been told of
     // Positions removed but not yet reported, each below the one before, so
     // none of them moves another and they are positions in files_ as well.
     std::vector<std::size_t> removals_;
+    // Rows that stayed in a removal pass, highest position first (the order
+    // in which the pass meets them), and each distinct reason once.
+    std::vector<Failure> failures_;
+    std::vector<std::string> failureReasons_;
 };

@@ -2,19 +2,23 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "tform1.h"
 
+#include "accessiblecombobox.h"
 #include "anchorlayout.h"
 #include "filelistmodel.h"
 #include "fsrules.h"
 #include "opener.h"
+#include "placement.h"
 #include "removal.h"
 #include "scan.h"
 #include "ui_tform1.h"
 #include "windowoperations.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -108,8 +113,10 @@ TForm1::TForm1(QWidget* parent)
     // The icon lives in this static library; the linker keeps it only when
     // something asks for it.
     Q_INIT_RESOURCE(pairsweep);
+    nameComboBoxesByTheirAccessibleName();
     try {
         ui->setupUi(this);
+        setWindowTitle(windowTitle().arg(QStringLiteral(PAIRSWEEP_VERSION)));
 
         files_ = new FileListModel(this);
         ui->lbFiles->setModel(files_);
@@ -141,6 +148,7 @@ TForm1::TForm1(QWidget* parent)
         connect(ui->lbFiles, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& position) { openPopupMenu(ui->lbFiles->viewport()->mapToGlobal(position)); });
         ui->lbFiles->viewport()->installEventFilter(this);
+        ui->lbFiles->installEventFilter(this);
         confirmDelete = [this] { return askDeleteConfirmation(this); };
         openPopupMenu = [this](const QPoint& position) { PopupMenu1->exec(position); };
         openDocument = [](const std::string& path) { return pairsweep::openDocument(path); };
@@ -169,6 +177,9 @@ void TForm1::FormCreate()
 
 void TForm1::ScanClick()
 {
+    // A scan started while another lets events through replaces it: the one
+    // interrupted stops as soon as this one is done, adding nothing more.
+    operations_->scanStarting();
     files_->clear();
     ui->Clean->setEnabled(false);
     TotalSize = 0;
@@ -180,11 +191,9 @@ void TForm1::ScanClick()
         ~Running() { --scans; }
     } running{scansRunning_};
     SettleOnExit settle{*files_};
-    try {
-        ScanFolder(folder);
-    } catch (const ScanAbandoned&) {
+    // Ended by another Scan, or by closing the window: that is all.
+    if (!ScanFolder(folder))
         return;
-    }
     if (files_->count() > 0)
         ui->Clean->setEnabled(true);
 }
@@ -252,13 +261,39 @@ std::optional<std::string> TForm1::selectedFile()
     return files_->at(static_cast<std::size_t>(selected.constFirst().row()));
 }
 
-void TForm1::ScanFolder(const std::string& folder)
+bool TForm1::ScanFolder(const std::string& folder)
 {
-    pairsweep::ScanFolder(folder, *operations_, *operations_, *operations_, TotalSize);
+    return pairsweep::ScanFolder(folder, *operations_, *operations_, *operations_, TotalSize);
+}
+
+bool TForm1::event(QEvent* event)
+{
+    // A control's natural size changed (another font or style): controls
+    // that fit their text are placed again.
+    if (event->type() == QEvent::LayoutRequest && anchors_)
+        anchors_->apply();
+    // By its first paint the window is framed and mapped, and its frame's
+    // size is known: the title bar may now be found above the screen.
+    if (event->type() == QEvent::Paint && checkFrame_) {
+        checkFrame_ = false;
+        QTimer::singleShot(0, this, &TForm1::keepTitleBarReachable);
+    }
+    return QWidget::event(event);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->lbFiles && event->type() == QEvent::KeyPress) {
+        // Shift+F10 is the other key for a context menu; it opens the menu
+        // just where the menu key does, at the current row.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier)
+            return false;
+        const QPoint at = ui->lbFiles->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, ui->lbFiles->mapToGlobal(at), key->modifiers());
+        QCoreApplication::sendEvent(ui->lbFiles, &menu);
+        return true;
+    }
     if (watched != ui->lbFiles->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -305,8 +340,9 @@ void TForm1::resizeEvent(QResizeEvent* event)
 void TForm1::showEvent(QShowEvent* event)
 {
     if (!placed_ && !event->spontaneous()) {
-        centerOnDesktop();
+        placeOnDesktop();
         placed_ = true;
+        checkFrame_ = true;
     }
     QWidget::showEvent(event);
     if (!namesWhenShown_.empty()) {
@@ -324,8 +360,21 @@ void TForm1::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
 }
 
-void TForm1::centerOnDesktop()
+void TForm1::placeOnDesktop()
 {
-    const QRect desktop = screen()->virtualGeometry();
-    move(desktop.x() + (desktop.width() - width()) / 2, desktop.y() + (desktop.height() - height()) / 2);
+    // The frame is not known yet: until the window manager has framed the
+    // window, the client area stands for it.
+    const QRect centred(centredOnDesktop(screen()->virtualGeometry(), size()), size());
+    move(keptWithin(screen()->availableVirtualGeometry(), centred));
+}
+
+void TForm1::keepTitleBarReachable()
+{
+    // Where the window manager put the frame, moved in only where it sticks
+    // out of the available area (past a panel, or the screen's edge).
+    const QRect client = geometry();
+    const QRect frame = client.marginsAdded(windowHandle()->frameMargins());
+    const QPoint to = keptWithin(screen()->availableVirtualGeometry(), frame);
+    if (to != frame.topLeft())
+        setGeometry(client.translated(to - frame.topLeft()));
 }

@@ -58,6 +58,7 @@ public:
     std::function<bool(const std::string&)> openDocument;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -70,13 +71,15 @@ private:
     void FormCreate();
     void ScanClick();
     void CleanClick();
-    void ScanFolder(const std::string& folder);
+    // False when the scan was ended before it was done.
+    bool ScanFolder(const std::string& folder);
     void lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void PopupMenu1Popup();
     void popupOpenFileClick();
     void popupOpenDirClick();
 
-    void centerOnDesktop();
+    void placeOnDesktop();
+    void keepTitleBarReachable();
     // The selected entry's path, or nothing when no entry is selected.
     std::optional<std::string> selectedFile();
 
@@ -87,6 +90,7 @@ private:
     std::unique_ptr<AnchorLayout> anchors_;
     std::int64_t TotalSize = 0;
     bool placed_ = false;
+    bool checkFrame_ = false;  // until the first paint after placing
     int scansRunning_ = 0;
     std::vector<std::string> namesWhenShown_;
 };

@@ -51,13 +51,17 @@ bool WindowOperations::keepGoing()
         files_.settle();
         shownRowsAge_.start();
     }
+    const unsigned long long started = scansStarted_;
     QCoreApplication::processEvents();
-    if (abandoned_)
-        throw ScanAbandoned();
-    return true;
+    return !abandoned_ && scansStarted_ == started;
 }
 
 void WindowOperations::removed(std::size_t position)
 {
     files_.removeAt(position);
+}
+
+void WindowOperations::stays(std::size_t position, const std::string& reason)
+{
+    files_.setDeletionFailure(position, reason);
 }

@@ -19,11 +19,6 @@ class TForm1;
 }
 class FileListModel;
 
-// Leaves processEvents() once the window has been closed during a scan, so
-// that the scan ends there instead of walking on unseen. The handler that
-// started the scan catches it.
-struct ScanAbandoned {};
-
 class WindowOperations final : public pairsweep::ScanRequest,
                                public pairsweep::FileSink,
                                public pairsweep::ScanProgress,
@@ -33,10 +28,16 @@ public:
     WindowOperations(const WindowOperations&) = delete;
     WindowOperations& operator=(const WindowOperations&) = delete;
 
-    // From now on every keepGoing() throws ScanAbandoned, in the scan
-    // running now and in any started later.
+    // The window has been closed during a scan: from now on keepGoing()
+    // answers false, so that the scan ends there instead of walking on
+    // unseen, in the scan running now and in any started later.
     void abandonScans() { abandoned_ = true; }
+    // A scan starts: any scan it interrupts ends as soon as it is back from
+    // letting events through, adding nothing more, so that the list, the
+    // count and the total are the new scan's alone.
+    void scanStarting() { ++scansStarted_; }
 
+    // The scan.
     pairsweep::MatchRule rule() override;
     bool includeSubfolders() override;
     void append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder,
@@ -44,11 +45,15 @@ public:
     std::size_t count() const override;
     void setStatusText(const std::string& text) override;
     bool keepGoing() override;
+
+    // The removal pass.
     void removed(std::size_t position) override;
+    void stays(std::size_t position, const std::string& reason) override;
 
 private:
     Ui::TForm1& form_;
     FileListModel& files_;
     QElapsedTimer shownRowsAge_;  // since rows were last shown during a scan
     bool abandoned_ = false;
+    unsigned long long scansStarted_ = 0;
 };

@@ -4,6 +4,8 @@
 #include "windowtest.h"
 
 #include "changedroot.h"
+#include "matching.h"
+#include "swappedfolder.h"
 #include "temptree.h"
 #include "twopairs.h"
 
@@ -16,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using pairsweep::testing::SwappedFolder;
 using pairsweep::testing::TempTree;
 using pairsweep::testing::TwoPairs;
 
@@ -244,6 +249,136 @@ private slots:
         QVERIFY(!pairs.tree.exists("b.jpg"));
     }
 
+    // Typed as the RAW extension, "jpg" would make every JPEG file its own
+    // companion: none is listed, and Clean has nothing to delete.
+    void aJpegFileIsNeverItsOwnCompanionWhateverIsTyped()
+    {
+        TempTree tree;
+        tree.file("lone.jpg");
+        tree.file("pair.jpg");
+        tree.file("pair.NEF");
+        tree.file("linked.jpg");
+        tree.link("linked.jpg", "linked.NEF");
+        WindowUnderTest form;
+        form.comboExtension->setEditText("jpg");
+        scanFolder(form, tree.root());
+        QCOMPARE(listedRows(form), QStringList());
+        QCOMPARE(form.StatusBar1->simpleText(), QString("0 JPEG file(s) found. Total file size: 0 bytes"));
+
+        form.comboExtension->setEditText("NEF");
+        scanFolder(form, tree.root());
+        QCOMPARE(listedRows(form), QStringList({q(tree.path("pair.jpg"))}));
+        form.confirmDelete = [] { return true; };
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        QVERIFY(tree.exists("lone.jpg") && tree.exists("linked.jpg") && !tree.exists("pair.jpg"));
+    }
+
+    // Clean acts only on what is still true: a row whose RAW file went since
+    // the scan stays, and says so.
+    void cleanLeavesAFileWhoseRawFileWentAndSaysWhy()
+    {
+        TwoPairs pairs;
+        WindowUnderTest form;
+        scanFolder(form, pairs.tree.root());
+        QCOMPARE(::unlink(pairs.tree.path("a.NEF").c_str()), 0);
+        form.confirmDelete = [] { return true; };
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        QCOMPARE(listedRows(form), QStringList({q(pairs.tree.path("a.jpg"))}));
+        QVERIFY(pairs.tree.exists("a.jpg"));
+        QCOMPARE(form.lbFiles->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
+                 QString(pairsweep::kRawFileGone));
+    }
+
+    // A row that Clean leaves in place tells why in its tooltip; the status
+    // line says only how many were deleted.
+    void aRowThatStaysShowsWhyAsItsTooltip_data()
+    {
+        QTest::addColumn<bool>("swapFolder");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder in the file's place") << false << QString(pairsweep::kChangedSinceScan);
+        QTest::newRow("its folder swapped for a link") << true << QString(pairsweep::kFolderChanged);
+    }
+
+    void aRowThatStaysShowsWhyAsItsTooltip()
+    {
+        QFETCH(bool, swapFolder);
+        QFETCH(QString, reason);
+        SwappedFolder swapped;
+        const TempTree& tree = swapped.tree;
+        for (const char* name : {"a", "b", "c"}) {
+            tree.file("T/" + std::string(name) + ".jpg");
+            tree.file("T/" + std::string(name) + ".NEF");
+        }
+        WindowUnderTest form;
+        form.cbSubfolders->setChecked(true);
+        scanFolder(form, tree.path("T"));
+        QCOMPARE(form.files->count(), std::size_t{4});
+        const std::string stays = tree.path(swapFolder ? "T/sub/x.jpg" : "T/b.jpg");
+        if (swapFolder) {
+            swapped.replaceSubByLink();
+        } else {
+            QCOMPARE(::unlink(stays.c_str()), 0);
+            tree.folder("T/b.jpg");
+        }
+
+        form.confirmDelete = [] { return true; };
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        QCOMPARE(listedRows(form), QStringList({q(stays)}));
+        QCOMPARE(form.StatusBar1->simpleText(), QString("3 JPEG file(s) deleted"));
+        const QModelIndex row = form.lbFiles->model()->index(0, 0);
+        QCOMPARE(row.data(Qt::ToolTipRole).toString(), q(stays) + "\n" + reason);
+        QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), reason);
+
+        // A new scan starts without reasons.
+        tree.file("T/d.jpg");
+        tree.file("T/d.NEF");
+        scanFolder(form, tree.path("T"));
+        QVERIFY(form.files->count() > 0);
+        for (int i = 0; i < form.lbFiles->model()->rowCount(); ++i) {
+            const QModelIndex index = form.lbFiles->model()->index(i, 0);
+            QCOMPARE(index.data(Qt::ToolTipRole).toString(), index.data().toString());
+        }
+    }
+
+    // The reasons stay with their rows while rows around them go, and go
+    // with their rows, whatever order the removals come in.
+    void failureReasonsFollowTheirRows_data()
+    {
+        QTest::addColumn<QList<int>>("removed");
+        QTest::addColumn<QStringList>("tooltips");
+        // Rows r0..r5; r1 stayed for "one", r3 for "three", r4 for "one".
+        QTest::newRow("as a pass removes, last first")
+            << QList<int>({5, 2, 0}) << QStringList({"r1\none", "r3\nthree", "r4\none"});
+        QTest::newRow("a failed row removed later")
+            << QList<int>({3, 0}) << QStringList({"r1\none", "r2", "r4\none", "r5"});
+        QTest::newRow("first to last") << QList<int>({0, 0, 0}) << QStringList({"r3\nthree", "r4\none", "r5"});
+    }
+
+    void failureReasonsFollowTheirRows()
+    {
+        QFETCH(QList<int>, removed);
+        QFETCH(QStringList, tooltips);
+        FileListModel files;
+        for (int i = 0; i < 6; ++i)
+            listPath(files, "r" + std::to_string(i));
+        files.settle();
+        files.setDeletionFailure(4, "one");
+        files.setDeletionFailure(3, "three");
+        files.setDeletionFailure(1, "one");
+        for (const int position : removed)
+            files.removeAt(std::size_t(position));
+        files.settle();
+        QStringList shown;
+        for (int row = 0; row < files.rowCount(); ++row)
+            shown << files.index(row, 0).data(Qt::ToolTipRole).toString();
+        QCOMPARE(shown, tooltips);
+
+        files.clear();
+        listPath(files, "r0");
+        files.settle();
+        QCOMPARE(files.index(0, 0).data(Qt::ToolTipRole).toString(), QString("r0"));
+    }
+
     void theRealConfirmationAsksYesOrCancel_data()
     {
         QTest::addColumn<int>("key");
@@ -304,36 +439,60 @@ private slots:
         QVERIFY(tree.exists("IMG\xff_1.NEF"));
     }
 
-    void scanClickedAgainMidScanRunsWholeAndTheFirstCarriesOn()
+    // A second Scan while a scan lets events through (a double click on
+    // Scan, or a click after choosing another folder) ends the interrupted
+    // scan: what is shown is the new scan's result alone.
+    void scanClickedAgainMidScanEndsTheInterruptedScan_data()
     {
+        QTest::addColumn<bool>("sameFolder");
+        QTest::newRow("same folder again") << true;
+        QTest::newRow("another folder") << false;
+    }
+
+    void scanClickedAgainMidScanEndsTheInterruptedScan()
+    {
+        QFETCH(bool, sameFolder);
         TempTree tree;
-        tree.file("top.jpg");
+        tree.file("top.jpg", 1);
         tree.file("top.NEF");
-        tree.folder("sub");
-        tree.file("sub/s.jpg");
-        tree.file("sub/s.NEF");
+        for (const char* sub : {"s1", "s2", "s3"}) {
+            tree.folder(sub);
+            tree.file(std::string(sub) + "/p.jpg", 10);
+            tree.file(std::string(sub) + "/p.NEF");
+        }
         TempTree other;
         other.file("o.jpg", 5);
         other.file("o.NEF");
 
         WindowUnderTest form;
-        form.cbSubfolders->setChecked(true);
-        form.editPath->setDirectory(tree.root());
-        bool clicked = false;
-        connect(form.StatusBar1, &StatusLine::simpleTextChanged, &form, [&](const QString& text) {
-            if (clicked || !text.endsWith(" ... "))
-                return;
-            clicked = true;
-            // Handled while the running scan lets events through.
-            form.editPath->setDirectory(other.root());
-            QTimer::singleShot(0, form.Scan, [&] { QTest::mouseClick(form.Scan, Qt::LeftButton); });
+        StatusLog log(form);
+        int clicks = 0;
+        scanWithEventsBeforeTheFirstSubfolder(form, tree.root(), [&] {
+            if (!sameFolder)
+                form.editPath->setDirectory(other.root());
+            ++clicks;
+            QTest::mouseClick(form.Scan, Qt::LeftButton);
         });
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
 
-        QCOMPARE(listedRows(form), QStringList({q(other.path("o.jpg")), q(tree.path("sub/s.jpg"))}));
-        QCOMPARE(form.totalSize(), std::int64_t{5});
+        QStringList rows = listedRows(form);
+        rows.sort();
+        const QString found = sameFolder ? "4 JPEG file(s) found. Total file size: 31 bytes"
+                                         : "1 JPEG file(s) found. Total file size: 5 bytes";
+        if (sameFolder) {
+            QCOMPARE(rows, QStringList({q(tree.path("s1/p.jpg")), q(tree.path("s2/p.jpg")), q(tree.path("s3/p.jpg")),
+                                        q(tree.path("top.jpg"))}));
+            QCOMPARE(form.totalSize(), std::int64_t{31});
+        } else {
+            QCOMPARE(rows, QStringList({q(other.path("o.jpg"))}));
+            QCOMPARE(form.totalSize(), std::int64_t{5});
+        }
+        QCOMPARE(form.files->count(), std::size_t(rows.size()));
         QVERIFY(form.Clean->isEnabled());
-        QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) found. Total file size: 5 bytes"));
+        // The new scan wrote the last text: the interrupted one wrote nothing
+        // after it.
+        QCOMPARE(log.texts().last(), found);
+        QCOMPARE(form.StatusBar1->simpleText(), found);
     }
 
     void closingTheWindowMidScanStopsTheWalk()

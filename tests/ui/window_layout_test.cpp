@@ -4,20 +4,40 @@
 // field's browse button, the combo box's typed text, and the error box.
 #include "windowtest.h"
 
+#include "placement.h"
 #include "temptree.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusTipEvent>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// The place of a control that fits its text: the design's place, grown to the
+// control's natural height where the design's is smaller, and a check box to
+// its natural width as well.
+QRect fitted(const QWidget* control, QRect design)
+{
+    const QSize natural = control->sizeHint();
+    design.setHeight(std::max(design.height(), natural.height()));
+    if (qobject_cast<const QCheckBox*>(control))
+        design.setWidth(std::max(design.width(), natural.width()));
+    return design;
+}
+
+}  // namespace
 
 class WindowLayoutTest : public QObject {
     Q_OBJECT
@@ -30,7 +50,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        QCOMPARE(form.windowTitle(), QString("Pairsweep ver 0.9"));
+        QCOMPARE(form.windowTitle(), QString("Pairsweep ver " PAIRSWEEP_VERSION));
         QCOMPARE(form.size(), QSize(460, 575));
         QCOMPARE(form.cursor().shape(), Qt::ArrowCursor);
         const QImage icon(":/icons/pairsweep.png");
@@ -46,13 +66,16 @@ private slots:
                  QPoint(desktop.x() + (desktop.width() - 460) / 2, desktop.y() + (desktop.height() - 575) / 2));
 
         const std::pair<QWidget*, QRect> places[] = {
-            {form.editPath, {24, 36, 384, 22}},        {form.cbSubfolders, {24, 72, 137, 18}},
-            {form.comboExtension, {232, 69, 100, 21}}, {form.Scan, {24, 112, 75, 25}},
-            {form.Clean, {120, 112, 75, 25}},          {form.lbFiles, {24, 160, 412, 368}},
+            {form.editPath, fitted(form.editPath, {24, 36, 384, 22})},
+            {form.cbSubfolders, fitted(form.cbSubfolders, {24, 72, 137, 18})},
+            {form.comboExtension, fitted(form.comboExtension, {232, 69, 100, 21})},
+            {form.Scan, {24, 112, 75, 25}},
+            {form.Clean, {120, 112, 75, 25}},
+            {form.lbFiles, {24, 160, 412, 368}},
         };
         for (const auto& [control, place] : places)
             QCOMPARE(control->geometry(), place);
-        QCOMPARE(form.editPath->button()->geometry(), QRect(408, 36, 23, 22));
+        QCOMPARE(form.editPath->button()->geometry(), QRect(408, 36, 23, form.editPath->height()));
         QCOMPARE(form.StatusBar1->geometry().bottom(), 574);
         QCOMPARE(form.StatusBar1->width(), 460);
 
@@ -119,17 +142,145 @@ private slots:
         QTRY_COMPARE(form.size(), size);
         const int dw = size.width() - 460, dh = size.height() - 575;
 
-        QCOMPARE(form.editPath->geometry(), QRect(24, 36, 384 + dw, 22));
-        QCOMPARE(form.editPath->button()->geometry(), QRect(408 + dw, 36, 23, 22));
+        QCOMPARE(form.editPath->geometry(), fitted(form.editPath, QRect(24, 36, 384 + dw, 22)));
+        QCOMPARE(form.editPath->button()->geometry(), QRect(408 + dw, 36, 23, form.editPath->height()));
         QCOMPARE(form.lbFiles->geometry(), QRect(24, 160, 412 + dw, 368 + dh));
         QCOMPARE(form.width() - form.lbFiles->geometry().right() - 1, 24);
         QCOMPARE(form.height() - form.lbFiles->geometry().bottom() - 1, 47);
         QCOMPARE(form.StatusBar1->geometry(),
                  QRect(0, size.height() - form.StatusBar1->height(), size.width(), form.StatusBar1->height()));
-        QCOMPARE(form.cbSubfolders->geometry(), QRect(24, 72, 137, 18));
-        QCOMPARE(form.comboExtension->geometry(), QRect(232, 69, 100, 21));
+        QCOMPARE(form.cbSubfolders->geometry(), fitted(form.cbSubfolders, QRect(24, 72, 137, 18)));
+        QCOMPARE(form.comboExtension->geometry(), fitted(form.comboExtension, QRect(232, 69, 100, 21)));
         QCOMPARE(form.Scan->geometry(), QRect(24, 112, 75, 25));
         QCOMPARE(form.Clean->geometry(), QRect(120, 112, 75, 25));
+    }
+
+    // A larger font (a desktop's setting, another platform theme) must not
+    // cut off "Include subfolders" or the text of the fields.
+    void controlsThatFitTheirTextDoSoAtEveryFontSize_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("small") << 9;
+        QTest::newRow("usual") << 13;
+        QTest::newRow("large") << 22;
+        QTest::newRow("very large") << 32;
+    }
+
+    void controlsThatFitTheirTextDoSoAtEveryFontSize()
+    {
+        QFETCH(int, pixels);
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QFont font = form.font();
+        font.setPixelSize(pixels);
+        form.setFont(font);
+
+        // The caption's whole width, beside the indicator.
+        QStyleOptionButton option;
+        option.initFrom(form.cbSubfolders);
+        option.text = form.cbSubfolders->text();
+        const int caption =
+            form.cbSubfolders->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, form.cbSubfolders).left()
+            + form.cbSubfolders->fontMetrics().horizontalAdvance(option.text);
+        QTRY_COMPARE(form.cbSubfolders->geometry(), fitted(form.cbSubfolders, QRect(24, 72, 137, 18)));
+        QVERIFY2(form.cbSubfolders->width() >= caption, "the check box's caption fits");
+        QCOMPARE(form.editPath->geometry(), fitted(form.editPath, QRect(24, 36, 384, 22)));
+        QCOMPARE(form.comboExtension->geometry(), fitted(form.comboExtension, QRect(232, 69, 100, 21)));
+        for (QWidget* control : {static_cast<QWidget*>(form.cbSubfolders), static_cast<QWidget*>(form.editPath),
+                                 static_cast<QWidget*>(form.comboExtension)})
+            QVERIFY2(control->height() >= control->fontMetrics().height(), control->objectName().toLatin1());
+        QCOMPARE(form.editPath->button()->geometry(),
+                 QRect(form.editPath->geometry().right() + 1, 36, 23, form.editPath->height()));
+    }
+
+    // The window starts centred on the desktop, all screens together.
+    void startsCentredOnTheDesktop_data()
+    {
+        QTest::addColumn<QRect>("desktop");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("one screen") << QRect(0, 0, 1920, 1080) << QPoint(730, 252);
+        QTest::newRow("two screens: across both") << QRect(0, 0, 3840, 1080) << QPoint(1690, 252);
+        QTest::newRow("a screen left of the primary") << QRect(-1920, 0, 3840, 1080) << QPoint(-230, 252);
+        QTest::newRow("smaller than the window") << QRect(0, 0, 800, 500) << QPoint(170, -37);
+        QTest::newRow("odd sizes round toward zero") << QRect(0, 0, 801, 400) << QPoint(170, -87);
+    }
+
+    void startsCentredOnTheDesktop()
+    {
+        QFETCH(QRect, desktop);
+        QFETCH(QPoint, position);
+        QCOMPARE(centredOnDesktop(desktop, QSize(460, 575)), position);
+    }
+
+    // Where the frame sticks out of the area that panels leave, it moves in;
+    // where it is larger than that area, its title bar goes to the area's top
+    // edge, and it stays where it was along an axis where it fits.
+    void theFrameIsKeptWithinTheAvailableArea_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("position");
+        // 460 by 575 with a 1 pixel border and a 20 pixel title bar.
+        const QSize framed(462, 596);
+        QTest::newRow("within: stays") << QRect(0, 0, 1920, 1040) << QRect(QPoint(729, 232), framed)
+                                       << QPoint(729, 232);
+        QTest::newRow("1600x1000 at scale 2: title bar above the screen")
+            << QRect(0, 0, 800, 500) << QRect(QPoint(169, -58), framed) << QPoint(169, 0);
+        QTest::newRow("too low, panel on top")
+            << QRect(0, 32, 800, 468) << QRect(QPoint(169, -58), framed) << QPoint(169, 32);
+        QTest::newRow("fits the screen, reaches under a bottom panel")
+            << QRect(0, 0, 1024, 600) << QRect(QPoint(281, 10), framed) << QPoint(281, 4);
+        QTest::newRow("past the left edge")
+            << QRect(0, 0, 1920, 1080) << QRect(QPoint(-100, 200), framed) << QPoint(0, 200);
+        QTest::newRow("past the right edge")
+            << QRect(0, 0, 1920, 1080) << QRect(QPoint(1700, 200), framed) << QPoint(1920 - 462, 200);
+        QTest::newRow("too narrow and too low, panel on the left")
+            << QRect(48, 0, 352, 300) << QRect(QPoint(-31, -158), framed) << QPoint(48, 0);
+    }
+
+    void theFrameIsKeptWithinTheAvailableArea()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, position);
+        QCOMPARE(keptWithin(available, frame), position);
+    }
+
+    // What a screen reader announces for each control.
+    void controlsHaveAccessibleNamesAndDescriptions_data()
+    {
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("folder field") << "editPath"
+                                      << "Folder to scan";
+        QTest::newRow("browse button") << "editPathButton"
+                                       << "Choose a folder";
+        QTest::newRow("extension box") << "comboExtension"
+                                       << "RAW file extension";
+        QTest::newRow("file list") << "lbFiles"
+                                   << "JPEG files with a RAW file beside them";
+        QTest::newRow("check box") << "cbSubfolders"
+                                   << "Include subfolders";
+        QTest::newRow("Scan") << "Scan"
+                              << "Scan";
+        QTest::newRow("Clean") << "Clean"
+                               << "Clean";
+    }
+
+    void controlsHaveAccessibleNamesAndDescriptions()
+    {
+        QFETCH(QString, objectName);
+        QFETCH(QString, name);
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* control = form.findChild<QWidget*>(objectName);
+        QVERIFY(control);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
     }
 
     void cannotBecomeSmallerThanTheMinimumAndHasNoMaximum()

@@ -85,6 +85,7 @@ struct ListedWindow {
         form.files->settle();
         form.openPopupMenu = [this](const QPoint& position) {
             ++menusOpened;
+            menuAt = position;
             form.PopupMenu1->popup(position);  // not modal: the test goes on
             form.PopupMenu1->hide();
         };
@@ -108,6 +109,7 @@ struct ListedWindow {
 
     WindowUnderTest form;
     int menusOpened = 0;
+    QPoint menuAt;  // global
     std::vector<std::string> opened;
 };
 
@@ -162,6 +164,41 @@ private slots:
         QTest::mouseClick(window.form.lbFiles->viewport(), Qt::LeftButton, {}, window.rowCenter(1));
         QCOMPARE(window.selectedRows(), QList<int>({1}));
         QCOMPARE(window.menusOpened, 0);
+    }
+
+    // The keyboard's way to the menu besides the menu key: it opens at the
+    // current row and acts on the selected entry.
+    void shiftF10OpensTheMenuAtTheCurrentRow_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Shift+F10") << int(Qt::ShiftModifier) << true;
+        QTest::newRow("F10 alone") << int(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl+Shift+F10") << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+    }
+
+    void shiftF10OpensTheMenuAtTheCurrentRow()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, opens);
+        ListedWindow window;
+        QListView* list = window.form.lbFiles;
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(window.selectedRows(), QList<int>({2}));
+
+        QTest::keyClick(list, Qt::Key_F10, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(window.menusOpened, opens ? 1 : 0);
+        if (!opens)
+            return;
+        const QRect row = list->visualRect(list->model()->index(2, 0));
+        QVERIFY2(QRect(list->viewport()->mapToGlobal(row.topLeft()), row.size()).contains(window.menuAt),
+                 "the menu opens over the current row");
+        QVERIFY(window.form.popupOpenFile->isEnabled());
+        window.form.popupOpenFile->trigger();
+        QCOMPARE(window.opened, std::vector<std::string>{"/photos/IMG_0002.jpg"});
     }
 
     void menuItemsAreDisabledWithoutASelectionAndThenDoNothing()
