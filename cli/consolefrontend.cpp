@@ -230,14 +230,14 @@ StopOnSignals::StopOnSignals()
     sigemptyset(&action.sa_mask);
     // The file in hand is finished whatever its system calls meet.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousInterrupt_);
-    sigaction(SIGTERM, &action, &previousTerminate_);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &action, &previous_[i]);
 }
 
 StopOnSignals::~StopOnSignals()
 {
-    sigaction(SIGINT, &previousInterrupt_, nullptr);
-    sigaction(SIGTERM, &previousTerminate_, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &previous_[i], nullptr);
 }
 
 }  // namespace pairsweep::cli

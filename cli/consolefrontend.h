@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,9 @@ private:
 // StopOnSignals installs.
 int stopSignal();
 
-// While it lives, SIGINT and SIGTERM let the file in hand be finished and
-// then stop the removal, instead of ending the program in the middle of it.
+// While it lives, SIGINT, SIGTERM, SIGHUP (the terminal gone) and SIGQUIT let
+// the file in hand be finished and then stop the removal, instead of ending
+// the program in the middle of it.
 class StopOnSignals {
 public:
     StopOnSignals();
@@ -96,8 +98,8 @@ public:
     StopOnSignals& operator=(const StopOnSignals&) = delete;
 
 private:
-    struct sigaction previousInterrupt_ {};
-    struct sigaction previousTerminate_ {};
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction previous_[std::size(kSignals)]{};
 };
 
 }  // namespace pairsweep::cli

@@ -78,11 +78,13 @@ int actOnListed(ConsoleFrontEnd& console)
     for (std::size_t i = failures.size(); i-- > 0;)
         std::fprintf(stderr, "pairsweep-cli: %s: %s\n", trash ? "not moved to the trash" : "not deleted",
                      pairsweep::cli::shownOn(STDERR_FILENO, failures[i]).c_str());
-    if (result.stopped) {
-        const int signal = pairsweep::cli::stopSignal();
+    // A signal that came during the last file stops nothing more, but is
+    // answered all the same.
+    if (const int signal = pairsweep::cli::stopSignal()) {
         const std::size_t untouched = console.files().size() - result.removed - failures.size();
         std::fprintf(stderr, "pairsweep-cli: stopped by %s; %zu listed file(s) left as they were\n",
-                     signal == SIGTERM ? "SIGTERM" : "SIGINT", untouched);
+                     sigabbrev_np(signal) ? (std::string("SIG") + sigabbrev_np(signal)).c_str() : "a signal",
+                     untouched);
         return 128 + signal;
     }
     return failures.empty() ? kDone : kSomethingFailed;

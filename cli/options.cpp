@@ -56,7 +56,8 @@ const char kUsage[] =
     "Listed paths go to standard output, one per line; status texts and every\n"
     "folder that could not be read go to standard error. Exit status: 0 all\n"
     "read and done, 1 something could not be read, deleted or moved, 2 usage\n"
-    "error, 130 or 143 stopped by SIGINT or SIGTERM while deleting or moving.\n";
+    "error, 128 and the signal's number (130 SIGINT, 143 SIGTERM, 129 SIGHUP,\n"
+    "131 SIGQUIT) stopped by that signal while deleting or moving.\n";
 
 enum LongOnly { kAnyRaw = 256, kOrphans, kDelete, kTrash, kYes, kHelp, kVersion };
 
@@ -148,10 +149,13 @@ std::string usage()
 }
 
 // The JPEG files' own extension, which would make every JPEG file its own
-// companion.
+// companion: in any case, and with the trailing dots and blanks that some
+// file systems (Windows shares among them) drop from names.
 bool isJpegExtension(const std::string& extension)
 {
     std::string lower = extension;
+    while (!lower.empty() && (lower.back() == '.' || lower.back() == ' '))
+        lower.pop_back();
     for (char& c : lower)
         c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     return lower == "jpg" || lower == "jpeg";
@@ -233,11 +237,15 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
                           + " asks for confirmation on a terminal, and standard input is not one; nothing was "
                             "scanned, deleted or moved. Add --yes to act without asking");
 
-    for (const std::string& extension : extensions)
+    for (const std::string& extension : extensions) {
         if (isJpegExtension(extension))
             return usageError("'" + extension
                               + "' is the JPEG files' own extension, not a RAW one: every JPEG file would count "
                                 "as its own RAW file");
+        // The RAW file lies beside the JPEG file: its name holds no folder.
+        if (extension.find('/') != std::string::npos)
+            return usageError("'" + extension + "' holds a '/', which no extension does");
+    }
     if (!extensions.empty()) {
         options.extensions.clear();
         for (const std::string& extension : extensions)

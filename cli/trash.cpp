@@ -181,7 +181,7 @@ std::optional<std::string> moveToTrash(const JustifiedFile& justified)
     const std::string folder = parentOf(systemPath);
     const std::optional<Trashed> trashed = findTrashed(folder, name, entry);
     if (!trashed)
-        return "moved to a trash whose record of it could not be found";
+        return "moved to the trash, but its record there could not be found to be checked";
     if (recordComplete(trashed->record))
         return std::nullopt;
     // Without its record no file manager could restore it: it comes back.

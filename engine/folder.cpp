@@ -19,9 +19,21 @@ FolderIdentity identityOf(const struct stat& status)
 
 EntryStamp stampOf(const struct stat& status)
 {
-    return {static_cast<std::uint64_t>(status.st_dev),          static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::int64_t>(status.st_size),          static_cast<std::int64_t>(status.st_mtim.tv_sec),
-            static_cast<std::uint32_t>(status.st_mtim.tv_nsec), static_cast<std::uint32_t>(status.st_mode & S_IFMT)};
+    // Mixed so that any change of either part changes the digest.
+    std::uint64_t changed = static_cast<std::uint64_t>(status.st_ctim.tv_sec) * 1000000007u
+                            ^ static_cast<std::uint64_t>(status.st_ctim.tv_nsec);
+    changed ^= changed >> 33;
+    changed *= 0xff51afd7ed558ccdu;
+    changed ^= changed >> 33;
+    EntryStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+    stamp.size = static_cast<std::int64_t>(status.st_size);
+    stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::uint32_t>(status.st_mtim.tv_nsec);
+    stamp.type = static_cast<std::uint32_t>(status.st_mode & S_IFMT);
+    stamp.changed = static_cast<std::uint32_t>(changed);
+    return stamp;
 }
 
 std::size_t raiseOpenFileLimit()

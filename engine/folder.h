@@ -33,6 +33,11 @@ struct EntryStamp {
     std::int64_t modifiedSeconds = 0;
     std::uint32_t modifiedNanoseconds = 0;
     std::uint32_t type = 0;  // st_mode & S_IFMT
+    // A digest of the time its status last changed, which no program can
+    // set: a copy that kept the size and modification time of a file it
+    // replaced, under an inode number the file system gave out again, still
+    // differs here.
+    std::uint32_t changed = 0;
     bool operator==(const EntryStamp&) const = default;
 };
 

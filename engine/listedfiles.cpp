@@ -28,9 +28,8 @@ std::string ScannedFolder::path() const
 
 std::uint32_t ListedFiles::Names::add(std::string_view name)
 {
-    // A name is at most NAME_MAX bytes, so one length byte holds its length.
-    const std::size_t needed = 1 + name.size();
-    if (name.size() > std::numeric_limits<unsigned char>::max())
+    const std::size_t needed = 2 + name.size();
+    if (needed > kBlockSize)
         throw std::length_error("a name longer than any file system allows");
     if (blocks_.empty() || used_ + needed > kBlockSize) {
         if (blocks_.size() >= (std::size_t{1} << 32) / kBlockSize)
@@ -39,8 +38,9 @@ std::uint32_t ListedFiles::Names::add(std::string_view name)
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
-    at[0] = static_cast<char>(static_cast<unsigned char>(name.size()));
-    std::memcpy(at + 1, name.data(), name.size());
+    at[0] = static_cast<char>(static_cast<unsigned char>(name.size() & 0xFF));
+    at[1] = static_cast<char>(static_cast<unsigned char>(name.size() >> 8));
+    std::memcpy(at + 2, name.data(), name.size());
     const std::size_t offset = (blocks_.size() - 1) * kBlockSize + used_;
     used_ += needed;
     return static_cast<std::uint32_t>(offset);
@@ -49,7 +49,9 @@ std::uint32_t ListedFiles::Names::add(std::string_view name)
 std::string_view ListedFiles::Names::at(std::uint32_t offset) const
 {
     const char* at = blocks_[offset / kBlockSize].get() + offset % kBlockSize;
-    return {at + 1, static_cast<unsigned char>(at[0])};
+    const std::size_t length =
+        static_cast<unsigned char>(at[0]) | static_cast<std::size_t>(static_cast<unsigned char>(at[1])) << 8;
+    return {at + 2, length};
 }
 
 void ListedFiles::append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file)
@@ -68,6 +70,7 @@ void ListedFiles::append(const std::shared_ptr<const ScannedFolder>& folder, con
                     stamp.size,
                     stamp.modifiedSeconds,
                     stamp.modifiedNanoseconds,
+                    stamp.changed,
                     static_cast<std::uint32_t>(folders_.size() - 1) << 4 | (stamp.type >> 12),
                     name};
     ++size_;
@@ -83,7 +86,8 @@ ListedFiles::File ListedFiles::at(std::size_t position) const
                            listed.size,
                            listed.modifiedSeconds,
                            listed.modifiedNanoseconds,
-                           (listed.folderAndType & 0xF) << 12};
+                           (listed.folderAndType & 0xF) << 12,
+                           listed.changed};
     return {*folders_[listed.folderAndType >> 4], names_.at(listed.name), stamp};
 }
 

@@ -40,7 +40,7 @@ public:
     virtual std::size_t count() const = 0;
 };
 
-// Listed files kept in little room: 44 bytes a file beside its name, and each
+// Listed files kept in little room: 48 bytes a file beside its name, and each
 // folder once. Positions are those of the listing.
 class ListedFiles {
 public:
@@ -79,14 +79,16 @@ private:
         std::int64_t size;
         std::int64_t modifiedSeconds;
         std::uint32_t modifiedNanoseconds;
+        std::uint32_t changed;
         std::uint32_t folderAndType;
-        std::uint32_t name;  // where its length byte and its bytes start in names_
+        std::uint32_t name;  // where its length and its bytes start in names_
     };
 #pragma pack(pop)
-    static_assert(sizeof(Entry) == 44);
+    static_assert(sizeof(Entry) == 48);
 
-    // Names, each a length byte and the name's bytes, in blocks that never
-    // move, so that the store grows without copying what it holds.
+    // Names, each two bytes of length and the name's bytes (a FUSE or an
+    // exFAT name may be longer than 255 bytes), in blocks that never move,
+    // so that the store grows without copying what it holds.
     class Names {
     public:
         std::uint32_t add(std::string_view name);

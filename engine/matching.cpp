@@ -26,6 +26,18 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
            && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
+// Whether a file system that ignores case, or drops trailing dots and blanks
+// from names (as Windows shares do), may take one name for the other.
+bool sameNameToALenientFileSystem(std::string_view a, std::string_view b)
+{
+    const auto trimmed = [](std::string_view name) {
+        while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+            name.remove_suffix(1);
+        return name;
+    };
+    return equalIgnoringCase(trimmed(a), trimmed(b));
+}
+
 std::string lowered(std::string_view text)
 {
     std::string result(text);
@@ -226,10 +238,10 @@ private:
                     continue;
                 if (identityOf(found) == identityOf(match.status.followed))
                     continue;
-                // Found only by ignoring case, under the candidate's own name:
-                // that is the candidate itself, whatever inode number a FUSE
-                // file system hands out for the other spelling.
-                if (!listed && equalIgnoringCase(companion, name))
+                // Found only under another spelling of the candidate's own
+                // name: that is the candidate itself, whatever inode number a
+                // FUSE file system hands out for the other spelling.
+                if (!listed && sameNameToALenientFileSystem(companion, name))
                     continue;
             }
             matches_.push_back(match);
@@ -381,24 +393,28 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
     const Contents contents = readContents(folder);
 
     Matcher matcher(folder.fd(), contents, *listing.rule);
+    bool tooLong = false;
     for (const Match& match : matcher.run()) {
         const Contents::Item& item = contents.items[match.item];
-        // A file whose path the system refuses could not be removed.
-        if (!fitsPathLimit(systemPath.size() + item.length))
+        // A file whose path the system refuses is left out, and said to be.
+        if (!fitsPathLimit(systemPath.size() + item.length)) {
+            tooLong = true;
             continue;
+        }
         listing.found.push_back(
             {std::string(contents.name(item)), stampOf(match.status.own), match.status.followed.st_size});
     }
     int error = matcher.error();
+    if (error == 0 && tooLong)
+        error = ENAMETOOLONG;
 
     for (const Contents::Item& item : contents.items) {
         // Hidden names are never entered. Of the rest, only a folder's own
         // status (not a link's) shows a folder.
+        // A folder whose path the system would refuse is kept all the same:
+        // the scan names it as it fails to open it.
         const char* name = contents.cName(item);
         if (name[0] == '.' || (item.type != DT_DIR && item.type != DT_UNKNOWN))
-            continue;
-        // A folder whose path the system would refuse is not entered.
-        if (!fitsPathLimit(systemPath.size() + item.length + 1))
             continue;
         struct stat status {};
         if (fstatat(folder.fd(), name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -416,14 +432,13 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
 struct Recheck::Reading {
     Contents contents;
     std::vector<Match> matches;
+    std::vector<std::pair<std::string_view, std::size_t>> byName;  // name, match; sorted
     int error = 0;
 
     const Match* matchNamed(std::string_view name) const
     {
-        for (const Match& match : matches)
-            if (contents.name(contents.items[match.item]) == name)
-                return &match;
-        return nullptr;
+        const auto at = std::lower_bound(byName.begin(), byName.end(), std::pair(name, std::size_t{0}));
+        return at != byName.end() && at->first == name ? &matches[at->second] : nullptr;
     }
 };
 
@@ -447,6 +462,11 @@ const Recheck::Reading& Recheck::reading()
             Matcher matcher(folder_.fd(), reading->contents, rule_);
             reading->matches = matcher.run();
             reading->error = reading->contents.error != 0 ? reading->contents.error : matcher.error();
+            // Looked up once per file of the folder: by name, not one by one.
+            for (std::size_t i = 0; i < reading->matches.size(); ++i)
+                reading->byName.emplace_back(reading->contents.name(reading->contents.items[reading->matches[i].item]),
+                                             i);
+            std::sort(reading->byName.begin(), reading->byName.end());
         } else {
             reading->error = errno;
         }
@@ -477,9 +497,9 @@ std::optional<std::string> Recheck::justify(std::string_view systemName, const E
         if (companion == systemName || !followedStatusOf(folder_.fd(), companion.c_str(), found, ignored)
             || identityOf(found) == identityOf(followed))
             return kRawFileGone;
-        // The other spelling of the file's own name counts only as an entry
-        // of its own, which only a reading of the folder can show.
-        if (equalIgnoringCase(companion, systemName)) {
+        // Another spelling of the file's own name counts only as an entry of
+        // its own, which only a reading of the folder can show.
+        if (sameNameToALenientFileSystem(companion, systemName)) {
             const Reading& again = reading();
             const auto& items = again.contents.items;
             if (std::none_of(items.begin(), items.end(),

@@ -74,9 +74,10 @@ struct FolderListing {
 };
 
 // Reads the open folder at systemPath (completed, ends in "/") once: the files
-// the rule lists and the subfolders to enter. Files and subfolders whose path
-// the system would refuse are left out, since nothing could be done with
-// them. A folder that could not be read to its end lists no orphans.
+// the rule lists and the subfolders to enter. A file whose path the system
+// would refuse is left out, and the folder then counts as not read whole
+// (ENAMETOOLONG); such a subfolder is kept, to fail when it is opened. A
+// folder that could not be read to its end lists no orphans.
 FolderListing listFolder(Folder folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule);
 
 // Why an entry stays: the texts a removal gives besides the system's own.

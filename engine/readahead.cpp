@@ -88,21 +88,24 @@ std::shared_ptr<ReadAhead::Node> ReadAhead::start(const std::string& systemPath)
 Folder ReadAhead::openFolder(const Node& node)
 {
     for (;;) {
+        // Counted as held from before the attempt, so that a reader that
+        // runs out of descriptors meanwhile knows to wait for this one.
         std::uint64_t closedBefore = 0;
         {
             const std::lock_guard lock(mutex_);
             closedBefore = closedFolders_;
+            ++openFolders_;
         }
         Folder folder = node.start ? Folder::open(node.systemPath) : Folder::openKnown(node.systemPath, node.identity);
         const int error = errno;
         std::unique_lock lock(mutex_);
-        if (folder.isOpen()) {
-            ++openFolders_;
+        if (folder.isOpen())
             return folder;
-        }
+        --openFolders_;
+        folderClosed_.notify_all();
         // Out of descriptors is no answer about the folder. Those of other
         // readers come free as they finish: wait for one, then try again.
-        // With none of ours open and none closed meanwhile, the descriptors
+        // With none of ours held and none closed meanwhile, the descriptors
         // are held elsewhere, and the folder is reported unread.
         const bool outOfDescriptors = error == EMFILE || error == ENFILE;
         if (!outOfDescriptors || stopping_ || (openFolders_ == 0 && closedFolders_ == closedBefore)) {

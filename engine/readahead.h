@@ -75,7 +75,7 @@ private:
     bool stopping_ = false;
     std::size_t heldFolders_ = 0;  // read by a worker, not yet taken
     std::size_t heldWeight_ = 0;
-    std::size_t openFolders_ = 0;      // descriptors of ours open right now
+    std::size_t openFolders_ = 0;      // descriptors of ours open, or being opened, right now
     std::uint64_t closedFolders_ = 0;  // ever closed, to tell that one was
 };
 

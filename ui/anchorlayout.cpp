@@ -36,12 +36,11 @@ void AnchorLayout::apply()
 {
     const int dw = form_->width() - design_.width();
     const int dh = form_->height() - design_.height();
+    std::vector<QRect> places;
+    places.reserve(items_.size());
     for (const Item& item : items_) {
-        if (!item.widget)
-            continue;
-        if (item.alongBottom) {
-            const int height = item.widget->sizeHint().height();
-            item.widget->setGeometry(0, form_->height() - height, form_->width(), height);
+        if (!item.widget || item.alongBottom) {
+            places.emplace_back();
             continue;
         }
         QRect place = item.design;
@@ -58,6 +57,36 @@ void AnchorLayout::apply()
             if (item.fitWidth)
                 place.setWidth(std::max(place.width(), natural.width()));
         }
-        item.widget->setGeometry(place);
+        places.push_back(place);
+    }
+    // A control grown to fit its text pushes the controls beside it on its
+    // right as far as it must, so that none covers its caption; at the
+    // design's font nothing moves.
+    constexpr int kGap = 8;
+    for (std::size_t grown = 0; grown < items_.size(); ++grown) {
+        const Item& item = items_[grown];
+        if (!item.widget || !item.fitWidth || places[grown].width() <= item.design.width())
+            continue;
+        for (std::size_t beside = 0; beside < items_.size(); ++beside) {
+            QRect& other = places[beside];
+            const Item& neighbour = items_[beside];
+            if (!neighbour.widget || neighbour.alongBottom || neighbour.design.left() <= item.design.right()
+                || other.bottom() < places[grown].top() || other.top() > places[grown].bottom())
+                continue;
+            const int overlap = places[grown].right() + kGap - other.left();
+            if (overlap > 0)
+                other.moveLeft(other.left() + overlap);
+        }
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        if (!item.widget)
+            continue;
+        if (item.alongBottom) {
+            const int height = item.widget->sizeHint().height();
+            item.widget->setGeometry(0, form_->height() - height, form_->width(), height);
+            continue;
+        }
+        item.widget->setGeometry(places[i]);
     }
 }

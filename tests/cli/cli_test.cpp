@@ -320,6 +320,9 @@ TEST(Cli, usageErrorsExitWithTwoAndSayWhat)
         {{"-e", "jpeg", "/tmp"}, "'jpeg' is the JPEG files' own extension, not a RAW one"},
         {{"-i", "-e", "JPG", "/tmp"}, "'JPG' is the JPEG files' own extension, not a RAW one"},
         {{"-e", "NEF", "-e", "JpEg", "/tmp"}, "'JpEg' is the JPEG files' own extension, not a RAW one"},
+        {{"-e", "jpg.", "/tmp"}, "'jpg.' is the JPEG files' own extension, not a RAW one"},
+        {{"-e", "JPG ", "/tmp"}, "'JPG ' is the JPEG files' own extension, not a RAW one"},
+        {{"-e", "NEF/../x", "/tmp"}, "'NEF/../x' holds a '/', which no extension does"},
         // RAW files only ever go to the trash.
         {{"--orphans", "--delete", "--yes", "/tmp"},
          "--orphans acts on RAW files, which are never deleted for good: "
@@ -1168,8 +1171,8 @@ TEST_P(StoppedBySignal, finishesTheFileInHandThenStopsAndSaysSo)
     const int left = jpegFiles();
     EXPECT_GT(left, 0) << err;
     EXPECT_LT(left, 40) << err;
-    EXPECT_NE(err.find("pairsweep-cli: stopped by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM") + "; "
-                       + std::to_string(left) + " listed file(s) left as they were\n"),
+    EXPECT_NE(err.find("pairsweep-cli: stopped by SIG" + std::string(sigabbrev_np(signal)) + "; " + std::to_string(left)
+                       + " listed file(s) left as they were\n"),
               std::string::npos)
         << err;
     for (int i = 0; i < 40; ++i)
@@ -1181,7 +1184,7 @@ TEST_P(StoppedBySignal, finishesTheFileInHandThenStopsAndSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(DeleteAndTrash, StoppedBySignal,
-                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM),
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP),
                                             ::testing::Values(std::string("--delete"), std::string("--trash"))));
 
 // A small ext4 file system on a loop device, mounted for the test; root only.

@@ -134,23 +134,26 @@ TEST(CameraRules, aSubfolderSwappedForALinkBeforeItIsEnteredIsNotEntered)
     tree.file("elsewhere/x.NEF");
     RecordingWindow window;
     window.subfolders = true;
+    // When the flag is first read the top folder has been read and names
+    // "sub" as a folder, and nothing below it has been opened yet.
     bool swapped = false;
-    window.onProcessEvents = [&] {
+    window.onSubfolders = [&] {
         if (std::exchange(swapped, true))
             return;
-        std::rename(tree.path("sub").c_str(), tree.path("sub.orig").c_str());
+        tree.rename("sub", "sub.orig");
         tree.link(tree.path("elsewhere"), "sub");
     };
     window.otherRule = cameraRule(MatchRule::Kind::Pairs, {"NEF", "CR2"}, false);
     std::int64_t total = 0;
-    // Only "sub" is a folder at the start, if the directory lists it first;
-    // "elsewhere" is entered on its own either way, under its own name.
+    // "elsewhere" is entered on its own, under its own name.
     testing::scanInto(window, total, tree.root());
-    for (const std::string& file : window.files)
-        EXPECT_EQ(file.find("/sub/"), std::string::npos) << file;
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(window.files, std::vector<std::string>{tree.path("elsewhere/x.jpg")});
+    // A link is passed over as links always are.
+    EXPECT_TRUE(window.unreadable.empty());
 }
 
-TEST(CameraRules, listsNothingWhosePathTheSystemWouldRefuse)
+TEST(CameraRules, listsAndEntersNothingWhosePathTheSystemWouldRefuseAndSaysSo)
 {
     TempTree tree;
     // Nested folders whose own path stays 100 bytes below the limit.
@@ -168,6 +171,8 @@ TEST(CameraRules, listsNothingWhosePathTheSystemWouldRefuse)
     for (const std::string& name :
          {std::string("s.JPG"), std::string("s.NEF"), std::string(120, 'l') + ".JPG", std::string(120, 'l') + ".NEF"})
         close(openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0644));
+    const std::string deeper(120, 'f');
+    ASSERT_EQ(mkdirat(fd, deeper.c_str(), 0755), 0);
     close(fd);
 
     RecordingWindow window;
@@ -176,11 +181,16 @@ TEST(CameraRules, listsNothingWhosePathTheSystemWouldRefuse)
     std::int64_t total = 0;
     testing::scanInto(window, total, tree.root());
     EXPECT_EQ(window.files, (std::vector<std::string>{tree.path(folder + "s.JPG")}));
+    // What was left out is said to be: the pair (its folder was not handled
+    // whole) and the subfolder that could not be entered.
+    EXPECT_EQ(window.unreadable, (std::vector<std::string>{tree.path(folder) + ": File name too long",
+                                                           tree.path(folder + deeper) + "/: File name too long"}));
 
     // The tree's own clean-up goes by full paths, which these exceed.
     const int again = open(tree.path(folder).c_str(), O_RDONLY | O_DIRECTORY);
     for (const char* extension : {".JPG", ".NEF"})
         unlinkat(again, (std::string(120, 'l') + extension).c_str(), 0);
+    unlinkat(again, deeper.c_str(), AT_REMOVEDIR);
     close(again);
 }
 

@@ -251,6 +251,21 @@ INSTANTIATE_TEST_SUITE_P(
                    tree.file("x.jpg", 6);
                },
                kChangedSinceScan},
+        Change{"jpegFileReplacedByACopyThatKeptItsSizeAndTimes",
+               [](const TempTree& tree) {
+                   // As cp -p or rsync -t leave it; the file system may even
+                   // give the copy the freed inode number. A moment later than
+                   // the scan, as a copy always is: the kernel stamps status
+                   // changes with a clock of a few milliseconds' grain.
+                   ::usleep(30000);
+                   struct stat old {};
+                   ASSERT_EQ(::stat(tree.path("x.jpg").c_str(), &old), 0);
+                   ASSERT_EQ(::unlink(tree.path("x.jpg").c_str()), 0);
+                   tree.file("x.jpg", 6);
+                   const timespec times[2] = {old.st_atim, old.st_mtim};
+                   ASSERT_EQ(::utimensat(AT_FDCWD, tree.path("x.jpg").c_str(), times, 0), 0);
+               },
+               kChangedSinceScan},
         Change{"jpegFileGrown",
                [](const TempTree& tree) {
                    const int fd = ::open(tree.path("x.jpg").c_str(), O_WRONLY | O_APPEND);
@@ -406,6 +421,7 @@ TEST(RemovalPass, deletesAFileListedJustBelowThePathLimitAndListsNothingAbove)
     RecordingWindow window;
     scanInto(window, tree.path("d"));
     ASSERT_EQ(window.files, std::vector<std::string>{tree.path(relative) + "/" + fits});
+    EXPECT_EQ(window.unreadable, std::vector<std::string>{tree.path(relative) + "/: File name too long"});
     deleteListed(window);
     EXPECT_TRUE(window.files.empty());
     EXPECT_EQ(window.lastStatus(), "1 JPEG file(s) deleted");

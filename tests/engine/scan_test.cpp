@@ -20,7 +20,9 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,9 +318,10 @@ TEST(Scan, holdsNoFolderOpenFromOneLevelToTheNextAndReleasesAll)
 }
 
 // What a scan of the folder lists in a child whose limit of open files is the
-// one given, hard limit included so that raising it cannot help: the count
-// and every folder it could not read, or "failed".
-std::string listedUnderDescriptorLimit(const std::string& folder, rlim_t limit)
+// one given, hard limit included so that raising it cannot help, and in which
+// all but spare descriptors are taken before the scan starts: the count and
+// every folder it could not read, or "failed".
+std::string listedUnderDescriptorLimit(const std::string& folder, rlim_t limit, int spare = -1)
 {
     int channel[2];
     if (pipe(channel) != 0)
@@ -329,6 +332,15 @@ std::string listedUnderDescriptorLimit(const std::string& folder, rlim_t limit)
         const rlimit low{limit, limit};
         std::string report = "failed";
         if (setrlimit(RLIMIT_NOFILE, &low) == 0) {
+            if (spare >= 0) {
+                std::vector<int> taken;
+                for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+                    taken.push_back(fd);
+                for (int i = 0; i < spare && !taken.empty(); ++i) {
+                    ::close(taken.back());
+                    taken.pop_back();
+                }
+            }
             ScanResult result;
             result.window.subfolders = true;
             scan(result, folder);
@@ -365,6 +377,12 @@ TEST(Scan, leavesNoFolderOutForWantOfDescriptors)
         }
     }
     EXPECT_EQ(listedUnderDescriptorLimit(wide.root(), 24), "400 listed");
+    // Workers enough for the limit, but only one or two descriptors left
+    // for all of them: they take turns.
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(listedUnderDescriptorLimit(wide.root(), 40, 2), "400 listed") << run;
+        EXPECT_EQ(listedUnderDescriptorLimit(wide.root(), 40, 1), "400 listed") << run;
+    }
 
     // Deep: 1,500 levels, far beyond the limit, with a pair every 15 levels
     // and at the bottom.

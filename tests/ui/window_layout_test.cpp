@@ -186,7 +186,12 @@ private slots:
         QTRY_COMPARE(form.cbSubfolders->geometry(), fitted(form.cbSubfolders, QRect(24, 72, 137, 18)));
         QVERIFY2(form.cbSubfolders->width() >= caption, "the check box's caption fits");
         QCOMPARE(form.editPath->geometry(), fitted(form.editPath, QRect(24, 36, 384, 22)));
-        QCOMPARE(form.comboExtension->geometry(), fitted(form.comboExtension, QRect(232, 69, 100, 21)));
+        // The extension box keeps its place unless the check box needs the
+        // room; it never covers the caption.
+        const QRect combo = fitted(form.comboExtension, QRect(232, 69, 100, 21));
+        QCOMPARE(form.comboExtension->geometry(),
+                 combo.translated(std::max(0, form.cbSubfolders->geometry().right() + 8 - combo.left()), 0));
+        QVERIFY2(form.comboExtension->x() > form.cbSubfolders->geometry().right(), "nothing covers the caption");
         for (QWidget* control : {static_cast<QWidget*>(form.cbSubfolders), static_cast<QWidget*>(form.editPath),
                                  static_cast<QWidget*>(form.comboExtension)})
             QVERIFY2(control->height() >= control->fontMetrics().height(), control->objectName().toLatin1());
