@@ -28,8 +28,10 @@ std::string ScannedFolder::path() const
 
 std::uint32_t ListedFiles::Names::add(std::string_view name)
 {
-    const std::size_t needed = 2 + name.size();
-    if (needed > kBlockSize)
+    // One byte of length for the names of every day, two for longer ones.
+    const std::size_t lengthBytes = name.size() < 0x80 ? 1 : 2;
+    const std::size_t needed = lengthBytes + name.size();
+    if (name.size() >= 0x8000)
         throw std::length_error("a name longer than any file system allows");
     if (blocks_.empty() || used_ + needed > kBlockSize) {
         if (blocks_.size() >= (std::size_t{1} << 32) / kBlockSize)
@@ -38,9 +40,13 @@ std::uint32_t ListedFiles::Names::add(std::string_view name)
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
-    at[0] = static_cast<char>(static_cast<unsigned char>(name.size() & 0xFF));
-    at[1] = static_cast<char>(static_cast<unsigned char>(name.size() >> 8));
-    std::memcpy(at + 2, name.data(), name.size());
+    if (lengthBytes == 1) {
+        at[0] = static_cast<char>(name.size());
+    } else {
+        at[0] = static_cast<char>(0x80 | (name.size() >> 8));
+        at[1] = static_cast<char>(name.size() & 0xFF);
+    }
+    std::memcpy(at + lengthBytes, name.data(), name.size());
     const std::size_t offset = (blocks_.size() - 1) * kBlockSize + used_;
     used_ += needed;
     return static_cast<std::uint32_t>(offset);
@@ -48,10 +54,10 @@ std::uint32_t ListedFiles::Names::add(std::string_view name)
 
 std::string_view ListedFiles::Names::at(std::uint32_t offset) const
 {
-    const char* at = blocks_[offset / kBlockSize].get() + offset % kBlockSize;
-    const std::size_t length =
-        static_cast<unsigned char>(at[0]) | static_cast<std::size_t>(static_cast<unsigned char>(at[1])) << 8;
-    return {at + 2, length};
+    const auto* at = reinterpret_cast<const unsigned char*>(blocks_[offset / kBlockSize].get() + offset % kBlockSize);
+    if (at[0] < 0x80)
+        return {reinterpret_cast<const char*>(at + 1), at[0]};
+    return {reinterpret_cast<const char*>(at + 2), static_cast<std::size_t>((at[0] & 0x7F) << 8 | at[1])};
 }
 
 void ListedFiles::append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file)

@@ -86,9 +86,9 @@ private:
 #pragma pack(pop)
     static_assert(sizeof(Entry) == 48);
 
-    // Names, each two bytes of length and the name's bytes (a FUSE or an
-    // exFAT name may be longer than 255 bytes), in blocks that never move,
-    // so that the store grows without copying what it holds.
+    // Names, each its length (one byte below 128, else two: a FUSE or an
+    // exFAT name may be longer than 255 bytes) and its bytes, in blocks that
+    // never move, so that the store grows without copying what it holds.
     class Names {
     public:
         std::uint32_t add(std::string_view name);
