@@ -9,6 +9,8 @@
 #include <utility>
 
 #include <sys/resource.h>
+#include <sys/statfs.h>
+#include <sys/time.h>
 
 namespace pairsweep {
 namespace {
@@ -19,13 +21,42 @@ namespace {
 constexpr std::size_t kMaxHeldFolders = 256;
 constexpr std::size_t kMaxHeldWeight = 1 << 16;
 
-// Twice the cores: on a cold disk, a card or a share most workers wait on the
-// device, and more requests in flight keep it busy. Beyond sixteen the
-// device, not the count, sets the pace. Each worker holds one descriptor
-// while it reads, so a low limit of open files takes fewer.
-unsigned workerCount()
+// Workers start as twice the cores, at least four. A folder whose reading
+// waits on a disk rather than on the cores wants more requests in flight to
+// keep the disk busy: each reading that had to go to the disk brings in one
+// more worker, up to sixteen, beyond which the device, not the count, sets
+// the pace. From the page cache readings are quick, and a few workers do
+// better than many on few cores. On a share or a FUSE card every reading
+// waits on another process, which no count of blocks read shows: there all
+// sixteen start at once.
+constexpr unsigned kMaxWorkers = 16;
+
+long blocksRead()
 {
-    unsigned count = std::clamp(2 * std::thread::hardware_concurrency(), 4u, 16u);
+    rusage usage{};
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : 0;
+}
+
+bool servedByAnotherProcess(const std::string& systemPath)
+{
+    struct statfs system {};
+    if (statfs(systemPath.c_str(), &system) != 0)
+        return false;
+    constexpr long kFuse = 0x65735546, kNfs = 0x6969, kCifs = 0xff534d42, kSmb2 = 0xfe534d42;
+    const long type = static_cast<long>(system.f_type);
+    return type == kFuse || type == kNfs || type == kCifs || type == kSmb2;
+}
+
+unsigned firstWorkers()
+{
+    return std::clamp(2 * std::thread::hardware_concurrency(), 4u, kMaxWorkers);
+}
+
+// Each worker holds one descriptor while it reads, so a low limit of open
+// files takes fewer.
+unsigned mostWorkers()
+{
+    unsigned count = kMaxWorkers;
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         // Room for the program's own descriptors (standard streams, the
@@ -194,18 +225,29 @@ std::vector<std::shared_ptr<ReadAhead::Node>>& ReadAhead::enter(Node& node)
             queue(child);
         if (!workersStarted_ && !node.children.empty()) {
             workersStarted_ = true;
-            const unsigned count = workerCount();
-            try {
-                for (unsigned i = 0; i < count; ++i)
-                    workers_.emplace_back(&ReadAhead::work, this);
-            } catch (const std::system_error&) {
-                // Fewer workers, or none, where the system allows no more
-                // threads: the scan reads every folder no worker has begun.
+            mostWorkers_ = mostWorkers();
+            const unsigned first = servedByAnotherProcess(node.systemPath) ? mostWorkers_ : firstWorkers();
+            for (unsigned i = std::min(first, mostWorkers_); i > 0 && addWorker(); --i) {
             }
         }
     }
     workReady_.notify_all();
     return node.children;
+}
+
+bool ReadAhead::addWorker()
+{
+    if (stopping_ || workers_.size() >= mostWorkers_)
+        return false;
+    try {
+        workers_.emplace_back(&ReadAhead::work, this);
+        return true;
+    } catch (const std::system_error&) {
+        // Fewer workers, or none, where the system allows no more threads:
+        // the scan reads every folder no worker has begun.
+        mostWorkers_ = static_cast<unsigned>(workers_.size());
+        return false;
+    }
 }
 
 void ReadAhead::skipBelow(Node& node)
@@ -291,13 +333,17 @@ void ReadAhead::work()
         lock.unlock();
         FolderListing listing;
         std::exception_ptr failure;
+        const long blocksBefore = blocksRead();
         try {
             listing = read(*node, rule);
         } catch (...) {
             // No handler waits on this thread: the scan meets it instead.
             failure = std::current_exception();
         }
+        const bool fromTheDisk = blocksRead() != blocksBefore;
         lock.lock();
+        if (fromTheDisk)
+            addWorker();
         if (node->state == Node::State::Abandoned)
             continue;
         node->state = Node::State::Read;

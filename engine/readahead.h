@@ -55,6 +55,7 @@ private:
     };
 
     void work();
+    bool addWorker();
     FolderListing read(const Node& node, const std::shared_ptr<const MatchRule>& rule);
     Folder openFolder(const Node& node);
     void folderClosed();
@@ -72,6 +73,7 @@ private:
     std::vector<std::thread> workers_;
     std::shared_ptr<const MatchRule> rule_;
     bool workersStarted_ = false;
+    unsigned mostWorkers_ = 0;
     bool stopping_ = false;
     std::size_t heldFolders_ = 0;  // read by a worker, not yet taken
     std::size_t heldWeight_ = 0;

@@ -24,7 +24,7 @@ EntryStamp stamp(std::uint64_t inode, std::uint32_t type)
     EntryStamp stamp;
     stamp.device = 0x1234'5678'9abc'def0;
     stamp.inode = inode;
-    stamp.size = -1;  // whatever the file system says, even this
+    stamp.size = -1;                      // whatever the file system says, even this
     stamp.modifiedSeconds = -2208988800;  // before 1970
     stamp.modifiedNanoseconds = 999'999'999;
     stamp.type = type;
