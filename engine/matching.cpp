@@ -431,10 +431,16 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
 
 struct Recheck::Reading {
     Contents contents;
-    std::vector<Match> matches;
-    std::vector<std::pair<std::string_view, std::size_t>> byName;  // name, match; sorted
+    std::vector<std::pair<std::string_view, std::size_t>> entries;  // name, item; sorted
+    std::vector<Match> matches;                                     // pairs and orphans only
+    std::vector<std::pair<std::string_view, std::size_t>> byName;   // name, match; sorted
     int error = 0;
 
+    const Contents::Item* itemNamed(std::string_view name) const
+    {
+        const auto at = std::lower_bound(entries.begin(), entries.end(), std::pair(name, std::size_t{0}));
+        return at != entries.end() && at->first == name ? &contents.items[at->second] : nullptr;
+    }
     const Match* matchNamed(std::string_view name) const
     {
         const auto at = std::lower_bound(byName.begin(), byName.end(), std::pair(name, std::size_t{0}));
@@ -459,14 +465,21 @@ const Recheck::Reading& Recheck::reading()
         Folder again = folder_.again();
         if (again.isOpen()) {
             reading->contents = readContents(again);
-            Matcher matcher(folder_.fd(), reading->contents, rule_);
-            reading->matches = matcher.run();
-            reading->error = reading->contents.error != 0 ? reading->contents.error : matcher.error();
+            reading->error = reading->contents.error;
             // Looked up once per file of the folder: by name, not one by one.
-            for (std::size_t i = 0; i < reading->matches.size(); ++i)
-                reading->byName.emplace_back(reading->contents.name(reading->contents.items[reading->matches[i].item]),
-                                             i);
-            std::sort(reading->byName.begin(), reading->byName.end());
+            const Contents& contents = reading->contents;
+            for (std::size_t i = 0; i < contents.items.size(); ++i)
+                reading->entries.emplace_back(contents.name(contents.items[i]), i);
+            std::sort(reading->entries.begin(), reading->entries.end());
+            if (rule_.kind != MatchRule::Kind::Companion) {
+                Matcher matcher(folder_.fd(), contents, rule_);
+                reading->matches = matcher.run();
+                if (reading->error == 0)
+                    reading->error = matcher.error();
+                for (std::size_t i = 0; i < reading->matches.size(); ++i)
+                    reading->byName.emplace_back(contents.name(contents.items[reading->matches[i].item]), i);
+                std::sort(reading->byName.begin(), reading->byName.end());
+            }
         } else {
             reading->error = errno;
         }
@@ -493,19 +506,30 @@ std::optional<std::string> Recheck::justify(std::string_view systemName, const E
         if (!systemName.ends_with(".jpg"))
             return kRawFileGone;
         const std::string companion = companionPath(systemName, rule_.extensions.front());
+        if (companion == systemName)
+            return kRawFileGone;
+        // The same test as the scan, against the folder as it reads now:
+        // another entry known by its type needs no lookup of its own (a
+        // folder's run of files reads the folder once, as the run starts).
+        const Reading& again = reading();
+        const Contents::Item* entry = again.error == 0 ? again.itemNamed(companion) : nullptr;
+        if (entry && entry->type != DT_LNK && entry->type != DT_UNKNOWN && !S_ISLNK(own.st_mode)) {
+            // Only a hard link of the file itself could be the same file.
+            struct stat found {};
+            if (comparableInode(entry->inode) && entry->inode == followed.st_ino
+                && followedStatusOf(folder_.fd(), companion.c_str(), found, ignored)
+                && identityOf(found) == identityOf(followed))
+                return kRawFileGone;
+            return std::nullopt;
+        }
         struct stat found {};
-        if (companion == systemName || !followedStatusOf(folder_.fd(), companion.c_str(), found, ignored)
+        if (!followedStatusOf(folder_.fd(), companion.c_str(), found, ignored)
             || identityOf(found) == identityOf(followed))
             return kRawFileGone;
         // Another spelling of the file's own name counts only as an entry of
-        // its own, which only a reading of the folder can show.
-        if (sameNameToALenientFileSystem(companion, systemName)) {
-            const Reading& again = reading();
-            const auto& items = again.contents.items;
-            if (std::none_of(items.begin(), items.end(),
-                             [&](const auto& item) { return again.contents.name(item) == companion; }))
-                return kRawFileGone;
-        }
+        // its own, which only the reading of the folder can show.
+        if (!entry && sameNameToALenientFileSystem(companion, systemName))
+            return kRawFileGone;
         return std::nullopt;
     }
     case MatchRule::Kind::Pairs: {
