@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Drives the real window offscreen: times Scan (first scan and rescan) against
-// pairsweep-cli -r on the same tree, and Clean against a plain unlinkat loop.
+// pairsweep-cli -r on the same tree, and Clean against a plain unlinkat loop
+// and against a loop that reads each file's status before removing it.
 //   window_bench scan TREE CLI RUNS
-//   window_bench clean TREE_FOR_WINDOW TREE_FOR_LOOP [loop-first]
+//   window_bench clean TREE_FOR_WINDOW TREE_FOR_LOOP TREE_FOR_CHECKED_LOOP [loop-first]
 #include "application.h"
 #include "directoryedit.h"
 #include "filelistmodel.h"
@@ -24,6 +25,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,7 +121,8 @@ struct ListOnly : pairsweep::ScanRequest, pairsweep::FileSink, pairsweep::ScanPr
     bool keepGoing() override { return true; }
 };
 
-int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::string& loopTree, bool loopFirst)
+int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::string& loopTree,
+               const std::string& checkedTree, bool loopFirst)
 {
     const Controls form(mainWindow);
     form.cbSubfolders->setChecked(true);
@@ -131,14 +134,17 @@ int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::str
     ListOnly list;
     std::int64_t total = 0;
     pairsweep::ScanFolder(loopTree, list, list, list, total);
-    std::size_t unlinked = 0;
+    ListOnly checkedList;
+    pairsweep::ScanFolder(checkedTree, checkedList, checkedList, checkedList, total);
     // What any careful deleter does at least: open each folder once for its
-    // run of files and remove the names relative to it.
-    auto runLoop = [&] {
+    // run of files and remove the names relative to it; and one that reads
+    // each file's own status first, as Clean must to know it is still the
+    // file that was listed.
+    auto runLoop = [](const std::vector<std::string>& files, bool readStatus, std::size_t& unlinked) {
         return seconds([&] {
             std::string openFolder;
             int folder = -1;
-            for (const std::string& path : list.files) {
+            for (const std::string& path : files) {
                 const std::size_t slash = path.rfind('/');
                 if (folder < 0 || path.compare(0, slash + 1, openFolder) != 0) {
                     if (folder >= 0)
@@ -146,21 +152,29 @@ int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::str
                     openFolder = path.substr(0, slash + 1);
                     folder = open(openFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                 }
-                unlinked += unlinkat(folder, path.c_str() + slash + 1, 0) == 0;
+                struct stat status {};
+                if (!readStatus || fstatat(folder, path.c_str() + slash + 1, &status, AT_SYMLINK_NOFOLLOW) == 0)
+                    unlinked += unlinkat(folder, path.c_str() + slash + 1, 0) == 0;
             }
             if (folder >= 0)
                 close(folder);
         });
     };
+    std::size_t unlinked = 0;
+    std::size_t checkedUnlinked = 0;
     auto runWindow = [&] { return seconds([&] { form.Clean->click(); }); };
-    double loop = 0, window = 0;
+    double loop = 0, checked = 0, window = 0;
     if (loopFirst) {
-        loop = runLoop();
+        loop = runLoop(list.files, false, unlinked);
+        checked = runLoop(checkedList.files, true, checkedUnlinked);
         window = runWindow();
     } else {
         window = runWindow();
-        loop = runLoop();
+        checked = runLoop(checkedList.files, true, checkedUnlinked);
+        loop = runLoop(list.files, false, unlinked);
     }
+    std::printf("checked loop: %zu in %.1f ms; window / checked loop %.3f\n", checkedUnlinked, checked * 1e3,
+                window / checked);
     std::printf("window clean: %zu of %zu deleted in %.1f ms; unlinkat loop: %zu in %.1f ms; ratio %.3f\n",
                 listed - form.files->count(), listed, window * 1e3, unlinked, loop * 1e3, window / loop);
     return 0;
@@ -171,8 +185,10 @@ int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::str
 int main(int argc, char* argv[])
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: window_bench scan TREE CLI RUNS | clean TREE_FOR_WINDOW TREE_FOR_LOOP\n");
+    if (argc < 5) {
+        std::fprintf(stderr,
+                     "usage: window_bench scan TREE CLI RUNS | clean TREE_FOR_WINDOW TREE_FOR_LOOP "
+                     "TREE_FOR_CHECKED_LOOP [loop-first]\n");
         return 2;
     }
     int qtArgc = 1;
@@ -183,5 +199,5 @@ int main(int argc, char* argv[])
     const std::string mode = argv[1];
     if (mode == "scan")
         return benchScan(form, argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 7);
-    return benchClean(form, argv[2], argv[3], argc > 4 && std::string(argv[4]) == "loop-first");
+    return benchClean(form, argv[2], argv[3], argv[4], argc > 5 && std::string(argv[5]) == "loop-first");
 }
