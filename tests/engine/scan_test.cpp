@@ -378,11 +378,15 @@ TEST(Scan, leavesNoFolderOutForWantOfDescriptors)
     }
     EXPECT_EQ(listedUnderDescriptorLimit(wide.root(), 24), "400 listed");
     // Workers enough for the limit, but only one or two descriptors left
-    // for all of them: they take turns.
+    // for all of them: they take turns. The sanitizers' runtime needs
+    // descriptors of its own to check memory, and takes a process without
+    // them for a broken one: there this part cannot run.
+#if !defined(__SANITIZE_ADDRESS__)
     for (int run = 0; run < 3; ++run) {
         EXPECT_EQ(listedUnderDescriptorLimit(wide.root(), 40, 2), "400 listed") << run;
         EXPECT_EQ(listedUnderDescriptorLimit(wide.root(), 40, 1), "400 listed") << run;
     }
+#endif
 
     // Deep: 1,500 levels, far beyond the limit, with a pair every 15 levels
     // and at the bottom.
