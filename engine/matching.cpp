@@ -140,6 +140,23 @@ bool comparableInode(ino_t inode)
     return inode != 0 && inode != static_cast<ino_t>(0xFFFFFFFF) && inode != static_cast<ino_t>(-1);
 }
 
+// An entry whose type the listing tells, and that is no link.
+bool typeKnown(unsigned char type)
+{
+    return type != DT_LNK && type != DT_UNKNOWN;
+}
+
+// Whether another entry of the listing, known by its type alone, is the file
+// whose status is given: only a hard link can be, and only when the
+// listing's inode number says so is a lookup spent on it.
+bool sameFileUnderAnotherName(int fd, const char* name, ino_t listedInode, const struct stat& file, int& error)
+{
+    if (!comparableInode(listedInode) || listedInode != file.st_ino)
+        return false;
+    struct stat status {};
+    return followedStatusOf(fd, name, status, error) && identityOf(status) == identityOf(file);
+}
+
 // Each file the rule lists, with the entry that justifies it.
 struct Match {
     std::size_t item;
@@ -192,20 +209,6 @@ private:
         return at != byName_.end() && at->first == name ? &contents_.items[at->second] : nullptr;
     }
 
-    static bool typeKnown(unsigned char type) { return type != DT_LNK && type != DT_UNKNOWN; }
-
-    // Whether another entry of the listing, known by its type alone, is the
-    // same file as the candidate: only a hard link can be, and only the
-    // inode numbers of the listing can tell without a lookup.
-    bool sameFileAsListed(const Item& other, const Item& candidate, const struct stat& followed)
-    {
-        if (!comparableInode(other.inode) || other.inode != candidate.inode)
-            return false;
-        struct stat status {};
-        return followedStatusOf(fd_, contents_.cName(other), status, error_)
-               && identityOf(status) == identityOf(followed);
-    }
-
     void companions()
     {
         constexpr std::string_view jpg = ".jpg";
@@ -228,7 +231,8 @@ private:
             if (listed && typeKnown(listed->type) && !S_ISLNK(match.status.own.st_mode)) {
                 // Another entry of the listing, and no link from the
                 // candidate to it: no lookup needed.
-                if (sameFileAsListed(*listed, item, match.status.followed))
+                if (sameFileUnderAnotherName(fd_, contents_.cName(*listed), listed->inode, match.status.followed,
+                                             error_))
                     continue;
             } else {
                 // A link, an entry of unknown type, or a name the listing does
@@ -286,17 +290,17 @@ private:
             if (!regularFile(item, match.status))
                 continue;
             for (auto raw = first; raw != last && match.companion == std::string::npos; ++raw)
-                if (isRawFileBeside(contents_.items[raw->second], item, match.status))
+                if (isRawFileBeside(contents_.items[raw->second], match.status))
                     match.companion = raw->second;
             if (match.companion != std::string::npos)
                 matches_.push_back(match);
         }
     }
 
-    bool isRawFileBeside(const Item& raw, const Item& jpeg, const Status& jpegStatus)
+    bool isRawFileBeside(const Item& raw, const Status& jpegStatus)
     {
         if (raw.type == DT_REG && !S_ISLNK(jpegStatus.own.st_mode))
-            return !sameFileAsListed(raw, jpeg, jpegStatus.followed);
+            return !sameFileUnderAnotherName(fd_, contents_.cName(raw), raw.inode, jpegStatus.followed, error_);
         if (raw.type != DT_REG && typeKnown(raw.type))
             return false;
         struct stat status {};
@@ -513,12 +517,8 @@ std::optional<std::string> Recheck::justify(std::string_view systemName, const E
         // folder's run of files reads the folder once, as the run starts).
         const Reading& again = reading();
         const Contents::Item* entry = again.error == 0 ? again.itemNamed(companion) : nullptr;
-        if (entry && entry->type != DT_LNK && entry->type != DT_UNKNOWN && !S_ISLNK(own.st_mode)) {
-            // Only a hard link of the file itself could be the same file.
-            struct stat found {};
-            if (comparableInode(entry->inode) && entry->inode == followed.st_ino
-                && followedStatusOf(folder_.fd(), companion.c_str(), found, ignored)
-                && identityOf(found) == identityOf(followed))
+        if (entry && typeKnown(entry->type) && !S_ISLNK(own.st_mode)) {
+            if (sameFileUnderAnotherName(folder_.fd(), companion.c_str(), entry->inode, followed, ignored))
                 return kRawFileGone;
             return std::nullopt;
         }
