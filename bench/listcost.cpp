@@ -68,8 +68,7 @@ int main(int argc, char* argv[])
         const struct mallinfo2 heap = mallinfo2();
         return heap.uordblks + heap.hblkhd;
     };
-    std::int64_t total = 0;
-    pairsweep::ScanFolder(argv[1], store, store, store, total);
+    pairsweep::ScanFolder(argv[1], store, store, store);
     store.last = nullptr;
     const std::size_t withList = heapInUse();
     const std::size_t files = store.files.size();

@@ -132,10 +132,9 @@ int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::str
     mainWindow.confirmDelete = [] { return true; };
 
     ListOnly list;
-    std::int64_t total = 0;
-    pairsweep::ScanFolder(loopTree, list, list, list, total);
+    pairsweep::ScanFolder(loopTree, list, list, list);
     ListOnly checkedList;
-    pairsweep::ScanFolder(checkedTree, checkedList, checkedList, checkedList, total);
+    pairsweep::ScanFolder(checkedTree, checkedList, checkedList, checkedList);
     // What any careful deleter does at least: open each folder once for its
     // run of files and remove the names relative to it; and one that reads
     // each file's own status first, as Clean must to know it is still the

@@ -94,11 +94,18 @@ std::size_t terminalWidth()
     return 79;
 }
 
+// The text as a terminal may show it: masked in its characters, not its
+// bytes, and back in the locale's encoding.
+std::string forTerminal(const std::string& text, std::size_t width = std::string::npos)
+{
+    return toSystemPath(fitted(printable(fromSystemPath(text)), width));
+}
+
 }  // namespace
 
 std::string shownOn(int fd, const std::string& text)
 {
-    return toSystemPath(isatty(fd) == 1 ? printable(text) : text);
+    return isatty(fd) == 1 ? forTerminal(text) : text;
 }
 
 StatusOutput::StatusOutput(bool verbose)
@@ -111,7 +118,7 @@ void StatusOutput::show(const std::string& text)
 {
     text_ = text;
     if (verbose_) {
-        std::fprintf(stderr, "%s\n", toSystemPath(terminal_ ? printable(text_) : text_).c_str());
+        std::fprintf(stderr, "%s\n", (terminal_ ? forTerminal(text_) : text_).c_str());
         return;
     }
     if (terminal_)
@@ -123,7 +130,7 @@ void StatusOutput::draw(bool force)
     const auto now = std::chrono::steady_clock::now();
     if (!force && drawn_ && now - lastDraw_ < kRedrawInterval)
         return;
-    std::fprintf(stderr, "\r%s\x1b[K", toSystemPath(fitted(printable(text_), terminalWidth())).c_str());
+    std::fprintf(stderr, "\r%s\x1b[K", forTerminal(text_, terminalWidth()).c_str());
     std::fflush(stderr);
     drawn_ = true;
     lastDraw_ = now;
@@ -142,10 +149,10 @@ void StatusOutput::finish()
     if (verbose_ || text_.empty())
         return;
     if (terminal_) {
-        std::fprintf(stderr, "\r%s\x1b[K\n", toSystemPath(printable(text_)).c_str());
+        std::fprintf(stderr, "\r%s\x1b[K\n", forTerminal(text_).c_str());
         drawn_ = false;
     } else {
-        std::fprintf(stderr, "%s\n", toSystemPath(text_).c_str());
+        std::fprintf(stderr, "%s\n", text_.c_str());
     }
     std::fflush(stderr);
 }
@@ -172,7 +179,7 @@ void ConsoleFrontEnd::append(const std::shared_ptr<const ScannedFolder>& folder,
     // the file in any locale; masked on a terminal, as ls does.
     if (stdoutIsTerminal_) {
         status_.clearProgress();
-        const std::string shown = toSystemPath(printable(folder->path() + fromSystemPath(file.systemName)));
+        const std::string shown = forTerminal(folder->systemPath + file.systemName);
         std::fwrite(shown.data(), 1, shown.size(), stdout);
     } else {
         std::fwrite(folder->systemPath.data(), 1, folder->systemPath.size(), stdout);
@@ -189,8 +196,7 @@ void ConsoleFrontEnd::folderUnreadable(const std::string& path, const std::strin
     status_.clearProgress();
     // The folder as the user would type it: no "/" at its end but for "/".
     const std::string folder = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-    std::fprintf(stderr, "pairsweep-cli: %s: %s\n", shownOn(STDERR_FILENO, folder).c_str(),
-                 toSystemPath(reason).c_str());
+    std::fprintf(stderr, "pairsweep-cli: %s: %s\n", shownOn(STDERR_FILENO, folder).c_str(), reason.c_str());
 }
 
 void ConsoleFrontEnd::removed(std::size_t /*position*/)
@@ -199,7 +205,7 @@ void ConsoleFrontEnd::removed(std::size_t /*position*/)
 
 void ConsoleFrontEnd::stays(std::size_t position, const std::string& reason)
 {
-    failures_.push_back(files_.path(position) + ": " + reason);
+    failures_.push_back(files_.systemPath(position) + ": " + reason);
 }
 
 bool ConsoleFrontEnd::stopRequested()

@@ -19,10 +19,10 @@
 
 namespace pairsweep::cli {
 
-// The UTF-8 text as it may be written to the file descriptor: in the
-// locale's encoding, and with control characters shown as "?" when the
-// descriptor is a terminal, where a name's control characters could rewrite
-// the screen.
+// The text (in the locale's encoding, the paths in it the file system's
+// bytes) as it may be written to the file descriptor: unchanged, but with
+// control characters shown as "?" when the descriptor is a terminal, where a
+// name's control characters could rewrite the screen.
 std::string shownOn(int fd, const std::string& text);
 
 // Shows status texts on standard error: every one with --verbose; on a

@@ -102,8 +102,7 @@ int run(int argc, char* argv[])
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
     ConsoleFrontEnd console(options);
-    std::int64_t totalSize = 0;
-    pairsweep::ScanFolder(options.folder, console, console, console, totalSize);
+    pairsweep::ScanFolder(options.folder, console, console, console);
     console.status().finish();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "pairsweep-cli: could not write the list: %s\n", std::strerror(errno));

@@ -2,7 +2,6 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "options.h"
 
-#include "pathencoding.h"
 #include "rawextensions.h"
 
 #include <algorithm>
@@ -79,8 +78,7 @@ const option kLongOptions[] = {
 
 int usageError(const std::string& message)
 {
-    std::fprintf(stderr, "pairsweep-cli: %s\nTry 'pairsweep-cli --help' for more information.\n",
-                 toSystemPath(message).c_str());
+    std::fprintf(stderr, "pairsweep-cli: %s\nTry 'pairsweep-cli --help' for more information.\n", message.c_str());
     return kUsageError;
 }
 
@@ -172,8 +170,7 @@ const std::vector<std::string>& wellKnownRawExtensions()
 MatchRule Options::rule() const
 {
     MatchRule rule;
-    for (const std::string& extension : extensions)
-        rule.extensions.push_back(toSystemPath(extension));
+    rule.extensions = extensions;
     rule.ignoreCase = ignoreCase;
     if (orphans)
         rule.kind = MatchRule::Kind::Orphans;
@@ -193,8 +190,8 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
     int option;
     while ((option = getopt_long(argc, argv, ":e:irv0", kLongOptions, nullptr)) != -1) {
         switch (option) {
-        // Arguments come in the locale's encoding; the engine works in UTF-8.
-        case 'e': extensions.push_back(fromSystemPath(optarg)); break;
+        // Arguments are the file system's bytes, as the engine takes them.
+        case 'e': extensions.push_back(optarg); break;
         case kAnyRaw:
             extensions.insert(extensions.end(), wellKnownRawExtensions().begin(), wellKnownRawExtensions().end());
             break;
@@ -215,7 +212,7 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
     if (optind == argc)
         return usageError("missing FOLDER");
     if (argc - optind > 1)
-        return usageError(std::string("one FOLDER only; unexpected '") + fromSystemPath(argv[optind + 1]) + "'");
+        return usageError(std::string("one FOLDER only; unexpected '") + argv[optind + 1] + "'");
     // An empty argument is most often an unset variable; sweeping "/" for it
     // would be the worst possible reading.
     if (*argv[optind] == '\0')
@@ -252,7 +249,7 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
             if (std::find(options.extensions.begin(), options.extensions.end(), extension) == options.extensions.end())
                 options.extensions.push_back(extension);
     }
-    options.folder = fromSystemPath(argv[optind]);
+    options.folder = argv[optind];
     return options;
 }
 

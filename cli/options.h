@@ -19,8 +19,8 @@ enum class Action {
 };
 
 struct Options {
-    std::string folder;                          // UTF-8, never empty
-    std::vector<std::string> extensions{"NEF"};  // UTF-8, as given
+    std::string folder;                          // system bytes, as given; never empty
+    std::vector<std::string> extensions{"NEF"};  // system bytes, as given
     bool ignoreCase = false;
     bool orphans = false;
     bool subfolders = false;

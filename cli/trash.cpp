@@ -187,7 +187,7 @@ std::optional<std::string> moveToTrash(const JustifiedFile& justified)
     // Without its record no file manager could restore it: it comes back.
     const std::string why = "the trash could not record where it came from";
     if (!moveBack(trashed->file, justified, name))
-        return why + ", and it could not be moved back: it is at " + fromSystemPath(trashed->file);
+        return why + ", and it could not be moved back: it is at " + trashed->file;
     unlink(trashed->record.c_str());
     return why;
 }

@@ -2,8 +2,6 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "fsrules.h"
 
-#include "pathencoding.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +28,7 @@ std::string companionPath(std::string_view jpegPath, std::string_view extension)
 
 bool pathExists(const std::string& path)
 {
-    return access(toSystemPath(path).c_str(), F_OK) == 0;
+    return access(path.c_str(), F_OK) == 0;
 }
 
 bool isFolder(const std::string& path)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// Small path rules shared by the scan, the window and the opener. None of
-// them throws or prints: a failure is an answer of false.
+// Small path rules shared by the scan, the window and the opener. Paths are
+// the file system's bytes. None of them throws or prints: a failure is an
+// answer of false.
 #pragma once
 
 #include <string>
@@ -19,7 +20,7 @@ std::string companionPath(std::string_view jpegPath, std::string_view extension)
 // access(F_OK): any kind of entry counts, a link only when its target exists.
 bool pathExists(const std::string& path);
 
-// stat() shows a directory. The path goes to the system without conversion.
+// stat() shows a directory.
 bool isFolder(const std::string& path);
 
 // Up to and including the last "/"; empty when there is none.

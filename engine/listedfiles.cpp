@@ -2,29 +2,12 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "listedfiles.h"
 
-#include "pathencoding.h"
-
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
 
 namespace pairsweep {
-
-ScannedFolder::ScannedFolder(std::string systemPath_, const std::string& path_, FolderIdentity identity_,
-                             std::shared_ptr<const MatchRule> rule_)
-    : systemPath(std::move(systemPath_))
-    , identity(identity_)
-    , rule(std::move(rule_))
-{
-    if (fromSystemPath(systemPath) != path_)
-        shownPath = path_;
-}
-
-std::string ScannedFolder::path() const
-{
-    return shownPath.empty() ? fromSystemPath(systemPath) : shownPath;
-}
 
 std::uint32_t ListedFiles::Names::add(std::string_view name)
 {
@@ -95,12 +78,6 @@ ListedFiles::File ListedFiles::at(std::size_t position) const
                            (listed.folderAndType & 0xF) << 12,
                            listed.changed};
     return {*folders_[listed.folderAndType >> 4], names_.at(listed.name), stamp};
-}
-
-std::string ListedFiles::path(std::size_t position) const
-{
-    const File file = at(position);
-    return file.folder.path() + fromSystemPath(file.systemName);
 }
 
 std::string ListedFiles::systemPath(std::size_t position) const

@@ -19,15 +19,8 @@ namespace pairsweep {
 // A folder that a scan listed files from, as it was when it was read.
 struct ScannedFolder {
     std::string systemPath;  // completed, ends in "/"
-    // The path as the user reads it, UTF-8; kept only where converting
-    // systemPath would not give it.
-    std::string shownPath;
     FolderIdentity identity;
     std::shared_ptr<const MatchRule> rule;  // the reason its files were listed
-
-    ScannedFolder(std::string systemPath, const std::string& path, FolderIdentity identity,
-                  std::shared_ptr<const MatchRule> rule);
-    std::string path() const;  // UTF-8, ends in "/"
 };
 
 // Where a scan puts the files it lists.
@@ -57,9 +50,8 @@ public:
     // Files of one folder sit next to each other and share its index.
     std::size_t folderIndexAt(std::size_t position) const { return entry(position).folderAndType >> 4; }
 
-    // The full path, UTF-8, for the user's eye and for opening.
-    std::string path(std::size_t position) const;
-    // The full path as the file system knows it.
+    // The full path as the file system knows it: the bytes to open, and to
+    // decode for the eye.
     std::string systemPath(std::size_t position) const;
 
     // Removes the files at the marked positions in one pass, keeping the

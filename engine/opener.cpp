@@ -3,7 +3,6 @@
 #include "opener.h"
 
 #include "fsrules.h"
-#include "pathencoding.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,10 +51,7 @@ bool openDocument(const std::string& path, const std::string& opener)
     if (stat(program.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || access(program.c_str(), X_OK) != 0)
         throw OpenerError("can not execute " + program);
 
-    // The argument names the file for the file system, as every other path
-    // the program hands over does.
-    const std::string argument = toSystemPath(path);
-    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
 
     // Start it from a short-lived middle process, so that the opener is
     // handed to init and never waits to be reaped by us.

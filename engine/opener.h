@@ -28,10 +28,11 @@ public:
 // empty when none does.
 std::string findProgram(const std::string& name, const std::string& searchPath);
 
-// False, starting nothing, when the path fails the existence test. Otherwise
-// starts the opener found along PATH with the path as its only argument, never
-// through a shell and without waiting for it, and answers true. The started
-// process is not a child of this one, so it never lingers as a zombie.
+// False, starting nothing, when the path (system bytes) fails the existence
+// test. Otherwise starts the opener found along PATH with the path as its only
+// argument, never through a shell and without waiting for it, and answers
+// true. The started process is not a child of this one, so it never lingers
+// as a zombie.
 // Throws OpenerError when the opener cannot be found, run or started.
 bool openDocument(const std::string& path, const std::string& opener = kDesktopOpener);
 

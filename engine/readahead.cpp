@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <future>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -100,6 +101,42 @@ void ReadAhead::setRule(std::shared_ptr<const MatchRule> rule)
     rule_ = std::move(rule);
 }
 
+void ReadAhead::waitAlive(std::function<void()> stillWaiting, std::chrono::milliseconds slice)
+{
+    stillWaiting_ = std::move(stillWaiting);
+    waitSlice_ = slice;
+}
+
+FolderListing ReadAhead::readForCaller(const Node& node, const std::shared_ptr<const MatchRule>& rule)
+{
+    if (!stillWaiting_)
+        return read(node, rule);
+    std::future<FolderListing> reading;
+    try {
+        reading = std::async(std::launch::async, [this, &node, &rule] { return read(node, rule); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the caller waits on the reading itself.
+        return read(node, rule);
+    }
+    while (reading.wait_for(waitSlice_) != std::future_status::ready)
+        stillWaiting_();
+    return reading.get();
+}
+
+void ReadAhead::waitUntilRead(std::unique_lock<std::mutex>& lock, const Node& node)
+{
+    const auto read = [&] { return node.state == Node::State::Read; };
+    if (!stillWaiting_) {
+        nodeRead_.wait(lock, read);
+        return;
+    }
+    while (!nodeRead_.wait_for(lock, waitSlice_, read)) {
+        lock.unlock();
+        stillWaiting_();
+        lock.lock();
+    }
+}
+
 std::shared_ptr<ReadAhead::Node> ReadAhead::start(const std::string& systemPath)
 {
     auto node = std::make_shared<Node>();
@@ -110,7 +147,7 @@ std::shared_ptr<ReadAhead::Node> ReadAhead::start(const std::string& systemPath)
         const std::lock_guard lock(mutex_);
         rule = rule_;
     }
-    node->listing = read(*node, rule);
+    node->listing = readForCaller(*node, rule);
     node->identity = node->listing.identity;
     node->state = Node::State::Read;
     return node;
@@ -189,12 +226,12 @@ FolderListing ReadAhead::take(Node& node)
         node.state = Node::State::Reading;
         const std::shared_ptr<const MatchRule> rule = rule_;
         lock.unlock();
-        FolderListing listing = read(node, rule);
+        FolderListing listing = readForCaller(node, rule);
         lock.lock();
         node.listing = std::move(listing);
         node.state = Node::State::Read;
     } else {
-        nodeRead_.wait(lock, [&] { return node.state == Node::State::Read; });
+        waitUntilRead(lock, node);
         release(node);
         if (node.failure) {
             node.state = Node::State::Taken;
@@ -206,7 +243,7 @@ FolderListing ReadAhead::take(Node& node)
         // matched again. The subfolders stay those already known.
         const std::shared_ptr<const MatchRule> rule = rule_;
         lock.unlock();
-        FolderListing again = read(node, rule);
+        FolderListing again = readForCaller(node, rule);
         lock.lock();
         node.listing.rule = std::move(again.rule);
         node.listing.found = std::move(again.found);

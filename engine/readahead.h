@@ -8,9 +8,11 @@
 
 #include "matching.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <queue>
@@ -32,6 +34,10 @@ public:
 
     // The rule for every folder not begun yet.
     void setRule(std::shared_ptr<const MatchRule> rule);
+    // From now on no folder is read on the calling thread: start() and take()
+    // wait for another thread instead, calling stillWaiting every slice of
+    // that wait. It may throw; the reading in hand is then waited for.
+    void waitAlive(std::function<void()> stillWaiting, std::chrono::milliseconds slice);
 
     // The folder the scan starts from (completed path, system bytes), read
     // at once on the calling thread. Links along its path are followed: a
@@ -55,6 +61,10 @@ private:
     };
 
     void work();
+    // read(), on another thread when the caller is to be kept alive.
+    FolderListing readForCaller(const Node& node, const std::shared_ptr<const MatchRule>& rule);
+    // Waits for the node to be read, calling stillWaiting_ every slice.
+    void waitUntilRead(std::unique_lock<std::mutex>& lock, const Node& node);
     bool addWorker();
     FolderListing read(const Node& node, const std::shared_ptr<const MatchRule>& rule);
     Folder openFolder(const Node& node);
@@ -72,6 +82,8 @@ private:
     std::priority_queue<std::shared_ptr<Node>, std::vector<std::shared_ptr<Node>>, Urgency> queue_;
     std::vector<std::thread> workers_;
     std::shared_ptr<const MatchRule> rule_;
+    std::function<void()> stillWaiting_;
+    std::chrono::milliseconds waitSlice_{0};
     bool workersStarted_ = false;
     unsigned mostWorkers_ = 0;
     bool stopping_ = false;

@@ -3,11 +3,11 @@
 #include "scan.h"
 
 #include "fsrules.h"
-#include "pathencoding.h"
 #include "readahead.h"
 #include "sizetext.h"
 #include "statustext.h"
 
+#include <chrono>
 #include <memory>
 
 namespace pairsweep {
@@ -15,21 +15,23 @@ namespace {
 
 class Scan {
 public:
-    Scan(ScanRequest& request, FileSink& sink, ScanProgress& progress, std::int64_t& totalSize)
+    Scan(ScanRequest& request, FileSink& sink, ScanProgress& progress)
         : request_(request)
         , sink_(sink)
         , progress_(progress)
-        , totalSize_(totalSize)
     {
+        if (progress_.waitsAlive())
+            ahead_.waitAlive([this] { progress_.stillWaiting(); }, std::chrono::milliseconds(kWaitSliceMilliseconds));
     }
 
-    bool run(const std::string& folder)
+    ScanResult run(const std::string& folder)
     {
         const std::string path = completeFolderPath(folder);
         progress_.setStatusText(scanningText(path));
         readRule();
-        const std::shared_ptr<ReadAhead::Node> start = ahead_.start(toSystemPath(path));
-        return scan(*start, path);
+        const std::shared_ptr<ReadAhead::Node> start = ahead_.start(path);
+        result_.completed = scan(*start, path);
+        return result_;
     }
 
 private:
@@ -52,21 +54,21 @@ private:
         if (listing.error != 0)
             progress_.folderUnreadable(path, errorText(listing.error));
         if (!listing.found.empty()) {
-            const auto folder =
-                std::make_shared<const ScannedFolder>(node.systemPath, path, listing.identity, listing.rule);
+            const auto folder = std::make_shared<const ScannedFolder>(node.systemPath, listing.identity, listing.rule);
             for (const FoundFile& file : listing.found) {
                 sink_.append(folder, file);
-                totalSize_ = addSize(totalSize_, file.size);
+                ++result_.count;
+                result_.totalSize = addSize(result_.totalSize, file.size);
             }
         }
-        progress_.setStatusText(foundText(listing.rule->listedKind(), sink_.count(), totalSize_));
+        progress_.setStatusText(foundText(listing.rule->listedKind(), sink_.count(), result_.totalSize));
 
         if (!request_.includeSubfolders()) {
             ahead_.skipBelow(node);
             return true;
         }
         for (std::shared_ptr<ReadAhead::Node>& child : ahead_.enter(node)) {
-            const std::string subfolder = path + fromSystemPath(child->systemName);
+            const std::string subfolder = path + child->systemName;
             progress_.setStatusText(enteringText(subfolder));
             if (!progress_.keepGoing())
                 return false;
@@ -83,17 +85,16 @@ private:
     ScanRequest& request_;
     FileSink& sink_;
     ScanProgress& progress_;
-    std::int64_t& totalSize_;
+    ScanResult result_;
     std::shared_ptr<const MatchRule> rule_;
     ReadAhead ahead_{nullptr};
 };
 
 }  // namespace
 
-bool ScanFolder(const std::string& folder, ScanRequest& request, FileSink& sink, ScanProgress& progress,
-                std::int64_t& totalSize)
+ScanResult ScanFolder(const std::string& systemFolder, ScanRequest& request, FileSink& sink, ScanProgress& progress)
 {
-    return Scan(request, sink, progress, totalSize).run(folder);
+    return Scan(request, sink, progress).run(systemFolder);
 }
 
 }  // namespace pairsweep

@@ -7,6 +7,7 @@
 #include "listedfiles.h"
 #include "matching.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,19 +37,36 @@ public:
     // listed. It may also throw; every folder the scan holds is let go and
     // every read-ahead thread joined as the exception passes.
     virtual bool keepGoing() = 0;
-    // A folder that could not be opened or read to its end, with the
-    // system's reason; the scan goes on without it.
+    // A folder that could not be opened or read to its end (its path, system
+    // bytes), with the system's reason; the scan goes on without it.
     virtual void folderUnreadable(const std::string& /*path*/, const std::string& /*reason*/) {}
+    // Whether the scan should keep the calling thread free while a folder is
+    // slow to read: every folder is then read on another thread, and
+    // stillWaiting() is called every kWaitSliceMilliseconds meanwhile.
+    virtual bool waitsAlive() const { return false; }
+    // The scan is waiting on the file system. A window repaints here; it
+    // must not take input, which could start another scan or change the list.
+    virtual void stillWaiting() {}
 };
 
-// Scans the folder (UTF-8, need not end in "/"; empty means "/"), appending
-// each listed file to the sink and adding its size to totalSize, which the
-// caller resets. Subfolders are entered by path, never through a link, and
-// only while they are the folders their parent showed; folders further down
-// are read and matched ahead on worker threads, and the request, the sink and
-// the progress are only ever called from the calling thread. False when
-// keepGoing() stopped it.
-bool ScanFolder(const std::string& folder, ScanRequest& request, FileSink& sink, ScanProgress& progress,
-                std::int64_t& totalSize);
+// How often stillWaiting() is called while the scan waits on a folder.
+inline constexpr int kWaitSliceMilliseconds = 100;
+
+// What a scan did.
+struct ScanResult {
+    bool completed = true;       // false when keepGoing() stopped it
+    std::size_t count = 0;       // files this scan listed
+    std::int64_t totalSize = 0;  // their sizes added up, links followed
+};
+
+// Scans the folder (system bytes, need not end in "/"; empty means "/"),
+// appending each listed file to the sink. Every path the scan gives, in the
+// files it lists and in its status texts, is the file system's own bytes: only
+// a front end turns them into text for the eye. Subfolders are entered by
+// path, never through a link, and only while they are the folders their
+// parent showed; folders further down are read and matched ahead on worker
+// threads, and the request, the sink and the progress are only ever called
+// from the calling thread.
+ScanResult ScanFolder(const std::string& systemFolder, ScanRequest& request, FileSink& sink, ScanProgress& progress);
 
 }  // namespace pairsweep

@@ -3,6 +3,7 @@
 #include "directoryedit.h"
 
 #include "fsrules.h"
+#include "pathencoding.h"
 #include "shownpath.h"
 
 #include <QFile>
@@ -46,7 +47,8 @@ std::string DirectoryEdit::directory() const
 {
     if (setBytes_ && text() == setText_)
         return *setBytes_;
-    return text().toStdString();
+    // Typed text names the folder in the locale's encoding.
+    return pairsweep::toSystemPath(text().toStdString());
 }
 
 void DirectoryEdit::setDirectory(const std::string& folder)

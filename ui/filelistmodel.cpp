@@ -27,13 +27,13 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     // Readable and one line per path; the row keeps the bytes themselves
     // for deleting and opening.
     if (role == Qt::DisplayRole)
-        return shownPath(files_.path(row));
+        return shownPath(files_.systemPath(row));
     if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
         const std::string* reason = failureAt(row);
         if (role == Qt::AccessibleDescriptionRole)
-            return reason ? QString::fromLocal8Bit(*reason) : QVariant();
-        return reason ? shownPath(files_.path(row)) + '\n' + QString::fromLocal8Bit(*reason)
-                      : shownPath(files_.path(row));
+            return reason ? shownPath(*reason) : QVariant();
+        return reason ? shownPath(files_.systemPath(row)) + '\n' + shownPath(*reason)
+                      : shownPath(files_.systemPath(row));
     }
     return {};
 }
@@ -42,7 +42,7 @@ std::string FileListModel::at(std::size_t position)
 {
     if (!removals_.empty() && position >= removals_.back())
         settleRemovals();
-    return files_.path(position);
+    return files_.systemPath(position);
 }
 
 const pairsweep::ListedFiles& FileListModel::files()

@@ -29,7 +29,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     std::size_t count() const { return files_.size() - removals_.size(); }
-    // The row's path, UTF-8, for the eye and for opening.
+    // The row's path, the file system's bytes, for opening.
     std::string at(std::size_t position);
     void append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder, const pairsweep::FoundFile& file);
     void removeAt(std::size_t position);

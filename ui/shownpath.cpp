@@ -2,9 +2,12 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "shownpath.h"
 
+#include "pathencoding.h"
+
 QString shownPath(std::string_view bytes)
 {
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const std::string utf8 = pairsweep::fromSystemPath(bytes);
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
     for (QChar& c : text) {
         const char16_t code = c.unicode();
         if (code < 0x20)

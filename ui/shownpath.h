@@ -7,7 +7,8 @@
 
 #include <string_view>
 
-// The bytes decoded as UTF-8, each byte that is not shown as U+FFFD, and
+// The bytes (the file system's, or a text of the engine's naming them) in the
+// locale's encoding decoded, each byte that cannot be shown as U+FFFD, and
 // every control character and line or paragraph separator shown as a visible
 // symbol, so that one path always reads as one line: a C0 control as its
 // Control Pictures symbol ("\n" as U+240A, tab as U+2409), DEL as U+2421, and

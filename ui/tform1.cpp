@@ -192,8 +192,10 @@ void TForm1::ScanClick()
     } running{scansRunning_};
     SettleOnExit settle{*files_};
     // Ended by another Scan, or by closing the window: that is all.
-    if (!ScanFolder(folder))
+    const pairsweep::ScanResult result = ScanFolder(folder);
+    if (!result.completed)
         return;
+    TotalSize = result.totalSize;
     if (files_->count() > 0)
         ui->Clean->setEnabled(true);
 }
@@ -261,9 +263,9 @@ std::optional<std::string> TForm1::selectedFile()
     return files_->at(static_cast<std::size_t>(selected.constFirst().row()));
 }
 
-bool TForm1::ScanFolder(const std::string& folder)
+pairsweep::ScanResult TForm1::ScanFolder(const std::string& folder)
 {
-    return pairsweep::ScanFolder(folder, *operations_, *operations_, *operations_, TotalSize);
+    return pairsweep::ScanFolder(folder, *operations_, *operations_, *operations_);
 }
 
 bool TForm1::event(QEvent* event)

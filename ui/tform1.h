@@ -27,6 +27,9 @@
 namespace Ui {
 class TForm1;
 }
+namespace pairsweep {
+struct ScanResult;
+}
 class AnchorLayout;
 class FileListModel;
 class QMenu;
@@ -71,8 +74,7 @@ private:
     void FormCreate();
     void ScanClick();
     void CleanClick();
-    // False when the scan was ended before it was done.
-    bool ScanFolder(const std::string& folder);
+    pairsweep::ScanResult ScanFolder(const std::string& folder);
     void lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void PopupMenu1Popup();
     void popupOpenFileClick();

@@ -15,7 +15,7 @@ namespace {
 
 std::shared_ptr<const ScannedFolder> folderAt(const std::string& path)
 {
-    return std::make_shared<const ScannedFolder>(path, path, FolderIdentity{1, 2},
+    return std::make_shared<const ScannedFolder>(path, FolderIdentity{1, 2},
                                                  std::make_shared<const MatchRule>(MatchRule::companion("NEF")));
 }
 

@@ -33,12 +33,12 @@ namespace {
 using testing::RecordingWindow;
 using testing::TempTree;
 
-struct ScanResult {
+struct Scanned {
     RecordingWindow window;
     std::int64_t totalSize = 0;
 };
 
-void scan(ScanResult& result, const std::string& folder)
+void scan(Scanned& result, const std::string& folder)
 {
     testing::scanInto(result.window, result.totalSize, folder);
 }
@@ -58,7 +58,7 @@ TEST(Scan, listsJpegOnlyWhenCompanionSitsBeside)
     tree.folder("other");
     tree.file("other/IMG_0002.NEF");  // not beside: no pair
 
-    ScanResult nef;
+    Scanned nef;
     scan(nef, tree.root());
     std::vector<std::string> listed = nef.window.files;
     std::sort(listed.begin(), listed.end());
@@ -67,7 +67,7 @@ TEST(Scan, listsJpegOnlyWhenCompanionSitsBeside)
     EXPECT_EQ(nef.totalSize, 190);
     EXPECT_EQ(nef.window.lastStatus(), "3 JPEG file(s) found. Total file size: 190 bytes");
 
-    ScanResult cr2;
+    Scanned cr2;
     cr2.window.extension = "CR2";
     scan(cr2, tree.root());
     EXPECT_TRUE(cr2.window.files.empty());
@@ -86,7 +86,7 @@ TEST(Scan, usesTheExtensionExactlyAsTyped)
     tree.file("c.nef");
     const std::pair<const char*, const char*> cases[] = {{"", "a.jpg"}, {".nef", "b.jpg"}, {"nef", "c.jpg"}};
     for (const auto& [extension, listed] : cases) {
-        ScanResult result;
+        Scanned result;
         result.window.extension = extension;
         scan(result, tree.root());
         EXPECT_EQ(result.window.files, std::vector<std::string>{tree.path(listed)}) << "'" << extension << "'";
@@ -103,7 +103,7 @@ TEST(Scan, callsTheWindowInTheDocumentedOrder)
     tree.file("sub/b.jpg", 7);
     tree.file("sub/b.NEF");
 
-    ScanResult result;
+    Scanned result;
     result.window.subfolders = true;
     scan(result, tree.root());
 
@@ -140,7 +140,7 @@ TEST(Scan, entersRealFoldersOnlyDepthFirstInDirectoryOrder)
     tree.link(tree.path("elsewhere"), "top/abslink");
     tree.file("top/plain");
 
-    ScanResult result;
+    Scanned result;
     result.window.subfolders = true;
     scan(result, tree.path("top"));
 
@@ -174,14 +174,14 @@ TEST(Scan, countAndTotalRunOverTheWholeScan)
         tree.file(std::string("sub/") + name + ".NEF");
     }
 
-    ScanResult result;
+    Scanned result;
     result.window.subfolders = true;
     scan(result, tree.root());
     EXPECT_EQ(result.window.files.size(), 5u);
     EXPECT_EQ(result.window.statusTexts.at(1), "3 JPEG file(s) found. Total file size: 3.00 MB");
     EXPECT_EQ(result.window.lastStatus(), "5 JPEG file(s) found. Total file size: 5.00 MB");
 
-    ScanResult flat;
+    Scanned flat;
     scan(flat, tree.root());
     EXPECT_EQ(flat.window.files.size(), 3u);
     EXPECT_EQ(flat.window.statusTexts.size(), 2u);
@@ -202,7 +202,7 @@ TEST(Scan, followsLinkedJpegFilesAndAddsTheTargetsFullSize)
     tree.link("store", "folder.jpg");
     tree.file("folder.NEF");
 
-    ScanResult result;
+    Scanned result;
     scan(result, tree.root());
     std::vector<std::string> listed = result.window.files;
     std::sort(listed.begin(), listed.end());
@@ -217,22 +217,21 @@ TEST(Scan, completesTheFolderPathAndReportsMissingFolders)
     tree.file("a.jpg", 3);
     tree.file("a.NEF");
 
-    ScanResult slash;
+    Scanned slash;
     scan(slash, tree.root() + "/");
     EXPECT_EQ(slash.window.statusTexts.front(), "Scanning " + tree.root() + "/");
     EXPECT_EQ(slash.window.files, std::vector<std::string>{tree.path("a.jpg")});
 
-    ScanResult missing;
+    Scanned missing;
     missing.window.subfolders = true;
     missing.window.files = {"/earlier/entry.jpg"};
-    missing.totalSize = 2048;
     scan(missing, tree.path("absent"));
     EXPECT_EQ(missing.window.statusTexts, (std::vector<std::string>{"Scanning " + tree.path("absent/"),
-                                                                    "1 JPEG file(s) found. Total file size: 2.00 KB"}));
+                                                                    "1 JPEG file(s) found. Total file size: 0 bytes"}));
     EXPECT_EQ(missing.window.unreadable,
               std::vector<std::string>{tree.path("absent/") + ": No such file or directory"});
 
-    ScanResult root;
+    Scanned root;
     scan(root, "");
     EXPECT_EQ(root.window.statusTexts.front(), "Scanning /");
 }
@@ -241,7 +240,7 @@ TEST(Scan, completesTheFolderPathAndReportsMissingFolders)
 // folder part is "/", then the last status text.
 std::string rootScan(bool subfolders)
 {
-    ScanResult result;
+    Scanned result;
     result.window.subfolders = subfolders;
     scan(result, "");
     std::string text;
@@ -276,7 +275,7 @@ TEST(Scan, namesEachFolderItCouldNotReadAndGoesOn)
     const std::string root = tree.root();
 
     EXPECT_TRUE(testing::runAsNobody([&] {
-        ScanResult result;
+        Scanned result;
         result.window.subfolders = true;
         scan(result, root);
         const auto& texts = result.window.statusTexts;
@@ -287,7 +286,7 @@ TEST(Scan, namesEachFolderItCouldNotReadAndGoesOn)
 
     // Not a folder at all.
     tree.file("plain");
-    ScanResult file;
+    Scanned file;
     scan(file, tree.path("plain"));
     EXPECT_EQ(file.window.unreadable, std::vector<std::string>{tree.path("plain/") + ": Not a directory"});
 }
@@ -308,7 +307,7 @@ TEST(Scan, holdsNoFolderOpenFromOneLevelToTheNextAndReleasesAll)
     }
     const int before = testing::openDescriptorCount();
     int most = 0;
-    ScanResult result;
+    Scanned result;
     result.window.subfolders = true;
     result.window.onProcessEvents = [&] { most = std::max(most, testing::openDescriptorCount()); };
     scan(result, tree.root());
@@ -341,7 +340,7 @@ std::string listedUnderDescriptorLimit(const std::string& folder, rlim_t limit, 
                     taken.pop_back();
                 }
             }
-            ScanResult result;
+            Scanned result;
             result.window.subfolders = true;
             scan(result, folder);
             report = std::to_string(result.window.files.size()) + " listed";
@@ -414,7 +413,7 @@ TEST(Scan, anExceptionFromTheWindowLeavesEveryLevelAndKeepsWhatWasGathered)
     tree.folder("s/t");
 
     const int before = testing::openDescriptorCount();
-    ScanResult result;
+    Scanned result;
     result.window.subfolders = true;
     int events = 0;
     result.window.onProcessEvents = [&] {
@@ -423,7 +422,11 @@ TEST(Scan, anExceptionFromTheWindowLeavesEveryLevelAndKeepsWhatWasGathered)
     };
     EXPECT_THROW(scan(result, tree.root()), std::bad_alloc);
     EXPECT_EQ(result.window.files, (std::vector<std::string>{tree.path("a.jpg"), tree.path("s/b.jpg")}));
-    EXPECT_EQ(result.totalSize, 4);
+    // The total gathered was last shown before the subfolder was entered.
+    const std::vector<std::string>& texts = result.window.statusTexts;
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[texts.size() - 2], "2 JPEG file(s) found. Total file size: 4 bytes");
+    EXPECT_EQ(texts.back(), "Scanning " + tree.path("s/t") + " ... ");
     EXPECT_EQ(testing::openDescriptorCount(), before);
 }
 
@@ -440,7 +443,7 @@ TEST(Scan, changesMadeWhileEventsRunTakeEffectForLaterFolders)
 
     // Switched to CR2 and the flag cleared before "one" is entered: its pair
     // is found by the new extension, and "deeper" is never entered.
-    ScanResult result;
+    Scanned result;
     result.window.subfolders = true;
     result.window.onProcessEvents = [&] {
         result.window.extension = "CR2";
@@ -466,26 +469,30 @@ TEST(Scan, aScanStartedWhileEventsRunResetsTheSharedListAndTheOuterCarriesOn)
     const std::string first = s1First ? "s1" : "s2";
     const std::string second = s1First ? "s2" : "s1";
 
-    ScanResult result;
-    result.window.subfolders = true;
-    bool clicked = false;
-    result.window.onProcessEvents = [&] {
-        if (clicked)
+    RecordingWindow window;
+    window.subfolders = true;
+    std::optional<pairsweep::ScanResult> inner;
+    window.onProcessEvents = [&] {
+        if (inner)
             return;
-        clicked = true;
-        // A scan started on the same list: clear, reset, scan another folder.
-        result.window.clear();
-        result.totalSize = 0;
-        testing::scanInto(result.window, result.totalSize, tree.path(second));
+        // A scan started on the same list: clear it, scan another folder.
+        window.clear();
+        inner = ScanFolder(tree.path(second), window, window, window);
     };
-    scan(result, tree.root());
+    const pairsweep::ScanResult outer = ScanFolder(tree.root(), window, window, window);
 
     const std::string firstJpeg = tree.path(first + (first == "s1" ? "/a.jpg" : "/b.jpg"));
     const std::string secondJpeg = tree.path(second + (second == "s1" ? "/a.jpg" : "/b.jpg"));
     // The inner scan's entry, then the outer one's remaining folders, the
     // second folder a second time.
-    EXPECT_EQ(result.window.files, (std::vector<std::string>{secondJpeg, firstJpeg, secondJpeg}));
-    EXPECT_EQ(result.totalSize, first == "s1" ? 210 : 120);
+    EXPECT_EQ(window.files, (std::vector<std::string>{secondJpeg, firstJpeg, secondJpeg}));
+    // Each scan answers for what it listed itself.
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->count, 1u);
+    EXPECT_EQ(inner->totalSize, second == "s1" ? 10 : 100);
+    EXPECT_TRUE(outer.completed);
+    EXPECT_EQ(outer.count, 3u);
+    EXPECT_EQ(outer.totalSize, 111);
 }
 
 TEST(Subfolders, matchTheSubfolderEnumerationFilteredForEntering)
@@ -526,7 +533,7 @@ TEST(Scan, neverEntersASubfolderSwappedForALinkWhileTheScanRuns)
     const testing::SwappedFolder swapped;
     const TempTree& tree = swapped.tree;
 
-    ScanResult result;
+    Scanned result;
     result.window.subfolders = true;
     // When the flag is first read, "T" has been read and names "sub" as a
     // folder, and nothing below "T" has been opened yet.

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "listedfiles.h"
-#include "pathencoding.h"
 #include "removal.h"
 #include "scan.h"
 
@@ -19,7 +18,7 @@ namespace pairsweep::testing {
 
 class RecordingWindow : public ScanRequest, public FileSink, public ScanProgress, public RemovalProgress {
 public:
-    std::vector<std::string> files;       // UTF-8 paths, as listed
+    std::vector<std::string> files;       // paths as listed: the file system's bytes
     std::vector<FolderIdentity> folders;  // beside files, as the scan gave them
     ListedFiles listed;                   // the same files, as a removal pass reads them
     std::vector<std::string> statusTexts;
@@ -36,7 +35,7 @@ public:
     MatchRule rule() override
     {
         calls.push_back("rule");
-        return otherRule ? *otherRule : MatchRule::companion(toSystemPath(extension));
+        return otherRule ? *otherRule : MatchRule::companion(extension);
     }
     bool includeSubfolders() override
     {
@@ -47,7 +46,7 @@ public:
     }
     void append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file) override
     {
-        const std::string path = folder->path() + fromSystemPath(file.systemName);
+        const std::string path = folder->systemPath + file.systemName;
         calls.push_back("append:" + path);
         files.push_back(path);
         folders.push_back(folder->identity);
@@ -82,7 +81,7 @@ public:
     void removed(std::size_t position) override { removedPositions.push_back(position); }
     void stays(std::size_t position, const std::string& reason) override
     {
-        failures.push_back(listed.path(position) + ": " + reason);
+        failures.push_back(listed.systemPath(position) + ": " + reason);
     }
     bool stopRequested() override { return removedPositions.size() + failures.size() >= stopBefore; }
     // Takes the removed files out of the list, as a front end does once the
@@ -124,10 +123,13 @@ inline MatchRule cameraRule(MatchRule::Kind kind, std::vector<std::string> exten
     return rule;
 }
 
-// Scans the folder with the window as request, sink and progress.
+// Scans the folder with the window as request, sink and progress, adding
+// what it listed to totalSize as a window's running total.
 inline bool scanInto(RecordingWindow& window, std::int64_t& totalSize, const std::string& folder)
 {
-    return ScanFolder(folder, window, window, window, totalSize);
+    const ScanResult result = ScanFolder(folder, window, window, window);
+    totalSize += result.totalSize;
+    return result.completed;
 }
 
 }  // namespace pairsweep::testing
