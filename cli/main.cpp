@@ -63,14 +63,13 @@ int actOnListed(ConsoleFrontEnd& console)
         return kDone;
     }
     pairsweep::RemovalResult result;
+    pairsweep::TrashAct toTrash;
+    pairsweep::UnlinkAct unlink;
     {
         const pairsweep::cli::StopOnSignals stopOnSignals;
-        if (trash)
-            result = pairsweep::RemoveListedFiles(console.files(), console, pairsweep::cli::moveToTrash,
-                                                  options.listedKind(), pairsweep::Removal::Trash);
-        else
-            result = pairsweep::RemoveListedFiles(console.files(), console, pairsweep::unlinkFile, options.listedKind(),
-                                                  pairsweep::Removal::Delete);
+        result = pairsweep::RemoveListedFiles(
+            console.files(), console, trash ? static_cast<pairsweep::RemovalAct&>(toTrash) : unlink,
+            options.listedKind(), trash ? pairsweep::Removal::Trash : pairsweep::Removal::Delete);
     }
     console.status().finish();
     // In list order: the pass met them last first.
@@ -78,10 +77,25 @@ int actOnListed(ConsoleFrontEnd& console)
     for (std::size_t i = failures.size(); i-- > 0;)
         std::fprintf(stderr, "pairsweep-cli: %s: %s\n", trash ? "not moved to the trash" : "not deleted",
                      pairsweep::cli::shownOn(STDERR_FILENO, failures[i]).c_str());
+    // A move to a card's own trash frees nothing on the card.
+    for (const std::string& other : toTrash.otherMountTrashes())
+        std::fprintf(stderr,
+                     "pairsweep-cli: the files moved to %s still take up room on that disk or card until its trash "
+                     "is emptied\n",
+                     pairsweep::cli::shownOn(STDERR_FILENO, other).c_str());
+    const std::size_t untouched = console.files().size() - result.removed - failures.size();
+    if (result.mediumError != 0) {
+        std::string folder = result.mediumFolder;
+        if (folder.size() > 1 && folder.ends_with('/'))
+            folder.pop_back();
+        std::fprintf(stderr, "pairsweep-cli: stopped: %s: %s; %zu file(s) done, %zu listed file(s) left as they were\n",
+                     pairsweep::cli::shownOn(STDERR_FILENO, folder).c_str(),
+                     pairsweep::errorText(result.mediumError).c_str(), result.removed, untouched);
+        return kSomethingFailed;
+    }
     // A signal that came during the last file stops nothing more, but is
     // answered all the same.
     if (const int signal = pairsweep::cli::stopSignal()) {
-        const std::size_t untouched = console.files().size() - result.removed - failures.size();
         std::fprintf(stderr, "pairsweep-cli: stopped by %s; %zu listed file(s) left as they were\n",
                      sigabbrev_np(signal) ? (std::string("SIG") + sigabbrev_np(signal)).c_str() : "a signal",
                      untouched);

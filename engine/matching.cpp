@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include <fcntl.h>
@@ -435,135 +436,207 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
 
 struct Recheck::Reading {
     Contents contents;
-    std::vector<std::pair<std::string_view, std::size_t>> entries;  // name, item; sorted
-    std::vector<Match> matches;                                     // pairs and orphans only
-    std::vector<std::pair<std::string_view, std::size_t>> byName;   // name, match; sorted
     int error = 0;
-
-    const Contents::Item* itemNamed(std::string_view name) const
-    {
-        const auto at = std::lower_bound(entries.begin(), entries.end(), std::pair(name, std::size_t{0}));
-        return at != entries.end() && at->first == name ? &contents.items[at->second] : nullptr;
-    }
-    const Match* matchNamed(std::string_view name) const
-    {
-        const auto at = std::lower_bound(byName.begin(), byName.end(), std::pair(name, std::size_t{0}));
-        return at != byName.end() && at->first == name ? &matches[at->second] : nullptr;
-    }
+    // Companion rule, where a companion may be another spelling of the
+    // file's own name: the entries by name.
+    std::vector<std::string_view> names;  // sorted
+    // Pairs: the RAW files by stem, in directory order within a stem.
+    std::vector<std::pair<std::string_view, std::size_t>> raws;  // stem, item
+    // Orphans: every JPEG name's stem, lowered, and whether the folder still
+    // holds a JPEG file at all.
+    std::unordered_set<std::string> jpegStems;
+    bool holdsJpegFile = false;
 };
 
 Recheck::Recheck(const Folder& folder, const MatchRule& rule)
     : folder_(folder)
     , rule_(rule)
 {
+    switch (rule_.kind) {
+    case MatchRule::Kind::Companion:
+        // Only a companion that a lenient file system may take for the
+        // file's own name needs to be told apart as an entry of its own.
+        if (sameNameToALenientFileSystem("x." + rule_.extensions.front(), "x.jpg"))
+            read();
+        break;
+    case MatchRule::Kind::Pairs: read(); break;
+    case MatchRule::Kind::Orphans:
+        // Armed before the reading, so that nothing that appears after it
+        // begins goes unseen.
+        watch_ = std::make_unique<FolderWatch>(folder_.fd());
+        read();
+        break;
+    }
 }
 
 Recheck::~Recheck() = default;
 
-const Recheck::Reading& Recheck::reading()
+void Recheck::read()
 {
-    if (!reading_) {
-        auto reading = std::make_unique<Reading>();
-        // A second descriptor of the very folder that passed the check: its
-        // one pass over the entries leaves the first one free for lookups.
-        Folder again = folder_.again();
-        if (again.isOpen()) {
-            reading->contents = readContents(again);
-            reading->error = reading->contents.error;
-            // Looked up once per file of the folder: by name, not one by one.
-            const Contents& contents = reading->contents;
-            for (std::size_t i = 0; i < contents.items.size(); ++i)
-                reading->entries.emplace_back(contents.name(contents.items[i]), i);
-            std::sort(reading->entries.begin(), reading->entries.end());
-            if (rule_.kind != MatchRule::Kind::Companion) {
-                Matcher matcher(folder_.fd(), contents, rule_);
-                reading->matches = matcher.run();
-                if (reading->error == 0)
-                    reading->error = matcher.error();
-                for (std::size_t i = 0; i < reading->matches.size(); ++i)
-                    reading->byName.emplace_back(contents.name(contents.items[reading->matches[i].item]), i);
-                std::sort(reading->byName.begin(), reading->byName.end());
-            }
-        } else {
-            reading->error = errno;
-        }
+    auto reading = std::make_unique<Reading>();
+    // A second descriptor of the very folder that passed the check: its one
+    // pass over the entries leaves the first one free for lookups.
+    Folder again = folder_.again();
+    if (!again.isOpen()) {
+        reading->error = errno;
         reading_ = std::move(reading);
+        return;
     }
-    return *reading_;
+    reading->contents = readContents(again);
+    reading->error = reading->contents.error;
+    const Contents& contents = reading->contents;
+    switch (rule_.kind) {
+    case MatchRule::Kind::Companion:
+        for (const Contents::Item& item : contents.items)
+            reading->names.push_back(contents.name(item));
+        std::sort(reading->names.begin(), reading->names.end());
+        break;
+    case MatchRule::Kind::Pairs:
+        for (std::size_t i = 0; i < contents.items.size(); ++i) {
+            const Contents::Item& item = contents.items[i];
+            const std::string_view name = contents.name(item);
+            if (item.type == DT_DIR || isJpegName(name))
+                continue;
+            if (const auto stem = rawStem(name, rule_.extensions, rule_.ignoreCase))
+                reading->raws.emplace_back(*stem, i);
+        }
+        std::sort(reading->raws.begin(), reading->raws.end());
+        break;
+    case MatchRule::Kind::Orphans:
+        for (const Contents::Item& item : contents.items) {
+            const auto stem = jpegStem(contents.name(item), true);
+            if (!stem)
+                continue;
+            reading->jpegStems.insert(lowered(*stem));
+            if (reading->holdsJpegFile || item.type == DT_DIR)
+                continue;
+            struct stat status {};
+            reading->holdsJpegFile =
+                item.type == DT_REG
+                || (!typeKnown(item.type) && fstatat(folder_.fd(), contents.cName(item), &status, 0) == 0
+                    && S_ISREG(status.st_mode));
+        }
+        break;
+    }
+    reading_ = std::move(reading);
 }
 
-std::optional<std::string> Recheck::justify(std::string_view systemName, const EntryStamp& listed)
+namespace {
+
+// A lookup that failed: only "no such file" is an answer; anything else is a
+// doubt, which keeps the file with the system's reason.
+Doubt failedLookup(int error, const char* absent)
+{
+    if (error == ENOENT)
+        return {absent, 0};
+    return {errorText(error), error};
+}
+
+}  // namespace
+
+std::optional<Doubt> Recheck::justify(std::string_view systemName, const EntryStamp& listed)
 {
     const std::string name(systemName);
     struct stat own {};
     if (fstatat(folder_.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
-        return errorText(errno);
+        return Doubt{errorText(errno), errno};
     if (stampOf(own) != listed)
-        return kChangedSinceScan;
+        return Doubt{kChangedSinceScan};
     struct stat followed = own;
     if (S_ISLNK(own.st_mode) && fstatat(folder_.fd(), name.c_str(), &followed, 0) != 0)
-        return kChangedSinceScan;
-
-    int ignored = 0;
+        return meansAbsent(errno) ? Doubt{kChangedSinceScan} : Doubt{errorText(errno), errno};
+    // Each rule's check of the reason ends with the lookup that establishes
+    // it now, and the act follows it at once.
     switch (rule_.kind) {
-    case MatchRule::Kind::Companion: {
-        if (!systemName.ends_with(".jpg"))
-            return kRawFileGone;
-        const std::string companion = companionPath(systemName, rule_.extensions.front());
-        if (companion == systemName)
-            return kRawFileGone;
-        // The same test as the scan, against the folder as it reads now:
-        // another entry known by its type needs no lookup of its own (a
-        // folder's run of files reads the folder once, as the run starts).
-        const Reading& again = reading();
-        const Contents::Item* entry = again.error == 0 ? again.itemNamed(companion) : nullptr;
-        if (entry && typeKnown(entry->type) && !S_ISLNK(own.st_mode)) {
-            if (sameFileUnderAnotherName(folder_.fd(), companion.c_str(), entry->inode, followed, ignored))
-                return kRawFileGone;
-            return std::nullopt;
-        }
-        struct stat found {};
-        if (!followedStatusOf(folder_.fd(), companion.c_str(), found, ignored)
-            || identityOf(found) == identityOf(followed))
-            return kRawFileGone;
-        // Another spelling of the file's own name counts only as an entry of
-        // its own, which only the reading of the folder can show.
-        if (!entry && sameNameToALenientFileSystem(companion, systemName))
-            return kRawFileGone;
-        return std::nullopt;
+    case MatchRule::Kind::Companion: return companionBeside(systemName, followed);
+    case MatchRule::Kind::Pairs: return rawFileBeside(systemName, followed);
+    case MatchRule::Kind::Orphans: return noJpegFileBeside(systemName);
     }
-    case MatchRule::Kind::Pairs: {
-        const Reading& again = reading();
-        const Match* match = again.matchNamed(systemName);
-        if (!match)
-            return kRawFileGone;
+    return Doubt{kRawFileGone};
+}
+
+std::optional<Doubt> Recheck::companionBeside(std::string_view systemName, const struct stat& file)
+{
+    if (!systemName.ends_with(".jpg"))
+        return Doubt{kRawFileGone};
+    const std::string companion = companionPath(systemName, rule_.extensions.front());
+    if (companion == systemName)
+        return Doubt{kRawFileGone};
+    // Another spelling of the file's own name counts only as an entry of its
+    // own, which only the reading of the folder can show.
+    if (sameNameToALenientFileSystem(companion, systemName)) {
+        if (!reading_ || reading_->error != 0)
+            return reading_ && reading_->error != 0 ? Doubt{errorText(reading_->error), reading_->error}
+                                                    : Doubt{kRawFileGone};
+        if (!std::binary_search(reading_->names.begin(), reading_->names.end(), std::string_view(companion)))
+            return Doubt{kRawFileGone};
+    }
+    struct stat found {};
+    if (fstatat(folder_.fd(), companion.c_str(), &found, 0) != 0)
+        return failedLookup(errno, kRawFileGone);
+    // A hard link of the file, or a link to it, is the file itself.
+    if (identityOf(found) == identityOf(file))
+        return Doubt{kRawFileGone};
+    return std::nullopt;
+}
+
+std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& file)
+{
+    const auto stem = jpegStem(systemName, rule_.ignoreCase);
+    if (!stem)
+        return Doubt{kRawFileGone};
+    const auto& raws = reading_->raws;
+    const auto [first, last] = std::equal_range(raws.begin(), raws.end(), std::pair(*stem, std::size_t{0}),
+                                                [](const auto& a, const auto& b) { return a.first < b.first; });
+    int error = reading_->error;
+    for (auto raw = first; raw != last; ++raw) {
         // The RAW file as it is now, not as the reading found it.
-        struct stat raw {};
-        const char* rawName = again.contents.cName(again.contents.items[match->companion]);
-        if (!followedStatusOf(folder_.fd(), rawName, raw, ignored) || !S_ISREG(raw.st_mode)
-            || identityOf(raw) == identityOf(followed))
-            return kRawFileGone;
-        return std::nullopt;
-    }
-    case MatchRule::Kind::Orphans: {
-        const Reading& again = reading();
-        if (again.error != 0)
-            return errorText(again.error);
-        if (!again.matchNamed(systemName))
-            return kJpegFileBeside;
-        // Since that reading, under the spellings cameras write.
-        const auto stem = rawStem(systemName, rule_.extensions, rule_.ignoreCase);
-        if (!stem)
-            return kJpegFileBeside;
-        for (const char* ending : {".jpg", ".JPG", ".jpeg", ".JPEG"}) {
-            const std::string jpeg = std::string(*stem) + ending;
-            if (faccessat(folder_.fd(), jpeg.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
-                return kJpegFileBeside;
+        struct stat status {};
+        if (fstatat(folder_.fd(), reading_->contents.cName(reading_->contents.items[raw->second]), &status, 0) == 0) {
+            if (S_ISREG(status.st_mode) && identityOf(status) != identityOf(file))
+                return std::nullopt;
+        } else if (errno != ENOENT && error == 0) {
+            error = errno;
         }
-        return std::nullopt;
     }
+    if (error != 0)
+        return Doubt{errorText(error), error};
+    return Doubt{kRawFileGone};
+}
+
+std::optional<Doubt> Recheck::noJpegFileBeside(std::string_view systemName)
+{
+    if (reading_->error != 0)
+        return Doubt{errorText(reading_->error), reading_->error};
+    const auto stem = rawStem(systemName, rule_.extensions, rule_.ignoreCase);
+    if (!stem || reading_->jpegStems.count(lowered(*stem)) != 0)
+        return Doubt{kJpegFileBeside};
+    if (!reading_->holdsJpegFile)
+        return Doubt{kNoJpegFileLeft};
+    // The spellings cameras write, asked of the file system now: where it
+    // ignores case (a card, a Windows share), these cover every spelling,
+    // even one that another machine wrote.
+    for (const char* ending : {".jpg", ".JPG", ".jpeg", ".JPEG"}) {
+        const std::string jpeg = std::string(*stem) + ending;
+        if (faccessat(folder_.fd(), jpeg.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+            return Doubt{kJpegFileBeside};
+        if (errno != ENOENT)
+            return Doubt{errorText(errno), errno};
     }
-    return kRawFileGone;
+    // Every name that appeared in the folder since its reading began, up to
+    // this moment; where that record is not whole, the folder read again.
+    std::vector<std::string> appeared;
+    if (!watch_->appeared(appeared)) {
+        read();
+        if (reading_->error != 0)
+            return Doubt{errorText(reading_->error), reading_->error};
+    }
+    for (const std::string& name : appeared)
+        if (const auto jpeg = jpegStem(name, true))
+            reading_->jpegStems.insert(lowered(*jpeg));
+    if (reading_->jpegStems.count(lowered(*stem)) != 0)
+        return Doubt{kJpegFileBeside};
+    return std::nullopt;
 }
 
 }  // namespace pairsweep

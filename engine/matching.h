@@ -6,6 +6,7 @@
 #pragma once
 
 #include "folder.h"
+#include "folderwatch.h"
 
 #include <cstdint>
 #include <memory>
@@ -84,28 +85,46 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
 inline constexpr const char* kChangedSinceScan = "changed since the scan";
 inline constexpr const char* kRawFileGone = "its RAW file is gone";
 inline constexpr const char* kJpegFileBeside = "a JPEG file is now beside it";
+inline constexpr const char* kNoJpegFileLeft = "its folder holds no JPEG file any more";
 inline constexpr const char* kFolderChanged = "folder changed since the scan";
 
-// A listed folder, opened again to remove entries from it, asking the rule
-// again for each entry right before it goes.
+// Why a listed file stays.
+struct Doubt {
+    std::string reason;
+    // The system's error behind the reason; 0 where the file system gave a
+    // plain answer (the file is not the one listed, its RAW file is absent).
+    int error = 0;
+};
+
+// A listed folder, opened again to remove entries from it: asks the rule
+// again for each entry right before it goes, of the folder as it is then.
 class Recheck {
 public:
+    // Makes whatever reading of the folder the rule needs (the RAW files'
+    // names for the camera rules, the JPEG names beside orphans), before any
+    // entry of the folder's run is checked.
     Recheck(const Folder& folder, const MatchRule& rule);
     Recheck(const Recheck&) = delete;
     Recheck& operator=(const Recheck&) = delete;
     ~Recheck();
 
     // Nothing when the entry is still the one the scan listed and the reason
-    // it was listed for still holds; else why it must stay.
-    std::optional<std::string> justify(std::string_view systemName, const EntryStamp& listed);
+    // it was listed for holds now; else why it must stay. The reason's last
+    // lookup is the last system call made: an act that follows at once acts
+    // on what was just established.
+    std::optional<Doubt> justify(std::string_view systemName, const EntryStamp& listed);
 
 private:
     struct Reading;
-    const Reading& reading();
+    void read();
+    std::optional<Doubt> companionBeside(std::string_view systemName, const struct stat& file);
+    std::optional<Doubt> rawFileBeside(std::string_view systemName, const struct stat& file);
+    std::optional<Doubt> noJpegFileBeside(std::string_view systemName);
 
     const Folder& folder_;
     const MatchRule& rule_;
-    std::unique_ptr<Reading> reading_;  // the folder read once more, when the rule needs its whole listing
+    std::unique_ptr<FolderWatch> watch_;  // orphans: names that appear after the reading
+    std::unique_ptr<Reading> reading_;
 };
 
 }  // namespace pairsweep

@@ -5,24 +5,43 @@
 #include <cerrno>
 #include <memory>
 
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace pairsweep {
 
-std::optional<std::string> unlinkFile(const JustifiedFile& justified)
+std::optional<Doubt> UnlinkAct::act(const JustifiedFile& justified)
 {
     const std::string name(justified.file.systemName);
     if (unlinkat(justified.folder.fd(), name.c_str(), 0) == 0)
         return std::nullopt;
-    return errorText(errno);
+    return Doubt{errorText(errno), errno};
 }
 
-RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progress, const RemovalAct& act,
-                                const char* kind, Removal removal)
+bool mediumIsGone(int error, const Folder& folder)
+{
+    // A FUSE card whose driver ended (the call in hand aborted, the next
+    // ones refused), a device unplugged.
+    if (error == ENOTCONN || error == ECONNABORTED || error == ENODEV)
+        return true;
+    if (error != EIO)
+        return false;
+    // An I/O error may be one bad file; the folder itself failing too is the
+    // medium.
+    if (!folder.isOpen())
+        return true;
+    struct stat status {};
+    struct statfs system {};
+    return fstat(folder.fd(), &status) != 0 || fstatfs(folder.fd(), &system) != 0;
+}
+
+RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progress, RemovalAct& act, const char* kind,
+                                Removal removal)
 {
     RemovalResult result;
     // The folder of the run of entries being handled: files of one folder sit
-    // together, so each folder is opened and checked once per run.
+    // together, so each folder is opened, checked and read once per run.
     std::size_t openIndex = static_cast<std::size_t>(-1);
     Folder folder;
     int openError = 0;
@@ -39,26 +58,43 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
             folder = Folder::open(file.folder.systemPath);
             openError = folder.isOpen() ? 0 : errno;
             openIndex = files.folderIndexAt(position);
-            if (folder.isOpen())
+            if (folder.isOpen() && folder.identity() == file.folder.identity)
                 recheck = std::make_unique<Recheck>(folder, *file.folder.rule);
         }
+        const auto stays = [&](const Doubt& doubt) {
+            if (doubt.error == 0 || !mediumIsGone(doubt.error, folder)) {
+                progress.stays(position, doubt.reason);
+                return true;
+            }
+            result.mediumError = doubt.error;
+            result.mediumFolder = file.folder.systemPath;
+            progress.mediumGone(position, doubt.reason);
+            return false;
+        };
         // A folder that could not be opened is not tried again for the rest
         // of its run: each of its entries stays with the same reason.
         if (!folder.isOpen()) {
-            progress.stays(position, errorText(openError));
-            continue;
+            if (stays({errorText(openError), openError}))
+                continue;
+            break;
         }
-        if (folder.identity() != file.folder.identity) {
+        if (!recheck) {
             progress.stays(position, kFolderChanged);
             continue;
         }
-        if (std::optional<std::string> reason = recheck->justify(file.systemName, file.stamp)) {
-            progress.stays(position, *reason);
-            continue;
+        const JustifiedFile justified{folder, file};
+        std::optional<Doubt> doubt = act.prepare(justified);
+        if (!doubt) {
+            doubt = recheck->justify(file.systemName, file.stamp);
+            if (doubt)
+                act.withdraw(justified);
+            else
+                doubt = act.act(justified);
         }
-        if (std::optional<std::string> reason = act({folder, file})) {
-            progress.stays(position, *reason);
-            continue;
+        if (doubt) {
+            if (stays(*doubt))
+                continue;
+            break;
         }
         progress.removed(position);
         ++result.removed;
@@ -69,7 +105,8 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
 
 RemovalResult DeleteListedFiles(const ListedFiles& files, RemovalProgress& progress)
 {
-    return RemoveListedFiles(files, progress, unlinkFile, "JPEG", Removal::Delete);
+    UnlinkAct unlink;
+    return RemoveListedFiles(files, progress, unlink, "JPEG", Removal::Delete);
 }
 
 }  // namespace pairsweep

@@ -70,11 +70,11 @@ foreach(entry "kio/servicemenus/pairsweep-dolphin.desktop|Exec=/usr/bin/pairswee
 endforeach()
 
 # The libraries, computed from the binaries (the C library, Qt for the
-# window, GLib for the trash), and what the programs start or load by name:
+# window), and what the programs start or load by name:
 # xdg-open for Open File and Open Folder, and Qt's Wayland plugin, without
 # which the window cannot start on a Wayland desktop that has no X11.
 execute_process(COMMAND dpkg-deb -f ${packages} Depends OUTPUT_VARIABLE depends)
-foreach(package libc6 libqt6widgets6 libglib2.0-0)
+foreach(package libc6 libqt6widgets6)
     string(REGEX MATCH "(^|, )${package} \\(>= [^)]+\\)" found "${depends}")
     if(NOT found)
         message(FATAL_ERROR "Depends lacks ${package}: ${depends}")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // End-to-end runs of pairsweep-cli on small trees.
+#include "clirun.h"
 #include "fatcard.h"
 #include "swappedfolder.h"
 #include "temptree.h"
@@ -28,132 +29,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace pairsweep {
 namespace {
 
+using testing::CliRun;
+using testing::readAll;
+using testing::runCli;
+using testing::runOnTerminal;
+using testing::RunOptions;
 using testing::TempTree;
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-struct RunOptions {
-    std::map<std::string, std::optional<std::string>> environment;  // nullopt unsets
-    bool asNobody = false;
-};
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
-}
-
-std::vector<std::string> environmentWith(const RunOptions& options)
-{
-    std::vector<std::string> variables;
-    for (char** item = environ; *item; ++item) {
-        const std::string variable = *item;
-        if (!options.environment.count(variable.substr(0, variable.find('='))))
-            variables.push_back(variable);
-    }
-    for (const auto& [name, value] : options.environment)
-        if (value)
-            variables.push_back(name + "=" + *value);
-    return variables;
-}
-
-[[noreturn]] void execCli(const std::vector<std::string>& args, const RunOptions& options)
-{
-    // Opened before giving up root, so that "nobody" can start the program
-    // even where the checkout lies in a folder only root may search (/root).
-    const int program = open(PAIRSWEEP_CLI, O_PATH | O_CLOEXEC);
-    if (options.asNobody && !testing::dropToNobody())
-        _exit(126);
-    std::vector<std::string> variables = environmentWith(options);
-    std::vector<char*> argv{const_cast<char*>(PAIRSWEEP_CLI)};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    fexecve(program, argv.data(), envp.data());
-    _exit(127);
-}
-
-// Standard input from /dev/null, output to files.
-CliRun runCli(const std::vector<std::string>& args, const RunOptions& options = {})
-{
-    const TempTree outputs;
-    const std::string outPath = outputs.path("out"), errPath = outputs.path("err");
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execCli(args, options);
-    }
-    CliRun run;
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readAll(outPath);
-    run.err = readAll(errPath);
-    return run;
-}
-
-// On a terminal, typing input once the program waits for it. When a prompt
-// is given, the input is typed only once that text has appeared, after
-// beforeAnswer has run: the seam between the listing and the action.
-CliRun runOnTerminal(const std::vector<std::string>& args, const std::string& input, const RunOptions& options = {},
-                     const std::string& prompt = {}, const std::function<void()>& beforeAnswer = {})
-{
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    if (child == 0)
-        execCli(args, options);
-    CliRun run;
-    if (child < 0)
-        return run;
-    bool typed = false;
-    const auto type = [&] {
-        typed = true;
-        if (beforeAnswer)
-            beforeAnswer();
-        return input.empty() || write(master, input.data(), input.size()) >= 0;
-    };
-    if (prompt.empty() && !type())
-        return run;
-    // A program that never ends is a failure, not a hung test run.
-    char buffer[4096];
-    pollfd ready{master, POLLIN, 0};
-    while (poll(&ready, 1, 20000) > 0) {
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        run.out.append(buffer, static_cast<size_t>(got));
-        if (!typed && run.out.find(prompt) != std::string::npos && !type())
-            break;
-    }
-    kill(child, SIGKILL);
-    close(master);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using testing::trashIsWhole;
 
 // Those of the names that are in the folder (relative to the tree, "" for its
 // root), as paths, in the order the folder's enumeration gives them: the
@@ -1095,45 +980,6 @@ INSTANTIATE_TEST_SUITE_P(
                                          std::vector<std::string>{"-i", "--delete"},
                                          std::vector<std::string>{"-i", "--trash"})));
 
-// A program started in the background, its standard error kept in a file.
-struct Started {
-    pid_t pid = -1;
-    std::string errPath;
-};
-
-Started startCli(const std::vector<std::string>& args, const RunOptions& options, const TempTree& outputs)
-{
-    Started started;
-    started.errPath = outputs.path("err");
-    const std::string errPath = started.errPath;
-    started.pid = fork();
-    if (started.pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execCli(args, options);
-    }
-    return started;
-}
-
-// Whether every file in the trash has a record a file manager can restore it
-// from, and no record is left without its file.
-bool trashIsWhole(const std::string& trash)
-{
-    const std::vector<std::string> files = testing::directoryOrder(trash + "/files");
-    const std::vector<std::string> records = testing::directoryOrder(trash + "/info");
-    for (const std::string& file : files) {
-        const std::string record = readAll(trash + "/info/" + file + ".trashinfo");
-        if (record.rfind("[Trash Info]\n", 0) != 0 || record.find("\nPath=/") == std::string::npos
-            || record.find("\nDeletionDate=") == std::string::npos)
-            return false;
-    }
-    return records.size() == files.size();
-}
-
 class StoppedBySignal : public ::testing::TestWithParam<std::tuple<int, std::string>> {};
 
 TEST_P(StoppedBySignal, finishesTheFileInHandThenStopsAndSaysSo)
@@ -1151,7 +997,7 @@ TEST_P(StoppedBySignal, finishesTheFileInHandThenStopsAndSaysSo)
                      {"LD_PRELOAD", PAIRSWEEP_FAILING_CALLS},
                      {"PAIRSWEEP_SLOW_REMOVALS_MS", "25"},
                      {"ASAN_OPTIONS", "verify_asan_link_order=0"}}};
-    const Started started = startCli({action, "--yes", tree.root()}, slow, outputs);
+    const testing::Started started = testing::startCli({action, "--yes", tree.root()}, slow, outputs.root());
     ASSERT_GT(started.pid, 0);
     const auto jpegFiles = [&] {
         int count = 0;

@@ -2,12 +2,16 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "fatcard.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -61,18 +65,58 @@ bool FatCard::mount(const std::string& imageName)
     return true;
 }
 
+std::string FatCard::image() const
+{
+    return scratch_.path("card" + std::to_string(cards_) + ".img");
+}
+
+bool FatCard::unmount() const
+{
+    // A card whose driver has gone is taken out all the same.
+    return runProgram({"fusermount", "-u", root()}) || runProgram({"umount", root()})
+           || runProgram({"umount", "-l", root()});
+}
+
 bool FatCard::replaceByAnotherCard()
 {
-    if (!mounted_ || !(runProgram({"fusermount", "-u", root()}) || runProgram({"umount", root()})))
+    if (!mounted_ || !unmount())
         return false;
     mounted_ = mount("card" + std::to_string(++cards_) + ".img");
+    return mounted_;
+}
+
+pid_t FatCard::driver() const
+{
+    const std::string wanted = image();
+    DIR* processes = opendir("/proc");
+    if (!processes)
+        return 0;
+    pid_t found = 0;
+    while (const dirent* entry = readdir(processes)) {
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
+        const std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (command.starts_with("fusefat") && command.find(wanted + '\0') != std::string::npos)
+            found = pid;
+    }
+    closedir(processes);
+    return found;
+}
+
+bool FatCard::putBack()
+{
+    unmount();
+    const std::string name = "card" + std::to_string(cards_) + ".img";
+    mounted_ = runProgram({"fusefat", "-o", "rw+", scratch_.path(name), root()});
     return mounted_;
 }
 
 FatCard::~FatCard()
 {
     if (mounted_)
-        runProgram({"fusermount", "-u", root()}) || runProgram({"umount", root()});
+        unmount();
 }
 
 void FatCard::folder(const std::string& relative) const

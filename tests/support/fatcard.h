@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace pairsweep::testing {
 
 // Runs a program (found along PATH) with its arguments, output discarded;
@@ -37,9 +39,16 @@ public:
     // Takes the card out and puts a new, empty one in its place, as a user
     // swapping cards in a reader does. False when that failed.
     bool replaceByAnotherCard();
+    // The FUSE driver's process, which a test may end to pull the card; 0
+    // when it cannot be found.
+    pid_t driver() const;
+    // The same card put back in, after it was pulled. False when that failed.
+    bool putBack();
 
 private:
     bool mount(const std::string& imageName);
+    bool unmount() const;
+    std::string image() const;
 
     TempTree scratch_;
     int cards_ = 0;

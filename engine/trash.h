@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// Moving files to the desktop's trash, in the freedesktop.org layout that
+// the desktop's file managers show and restore from, by descriptor: the file
+// moves from the folder the removal pass holds open, never by a path that
+// could lead elsewhere by the time of the move.
+#pragma once
+
+#include "removal.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace pairsweep {
+
+class TrashAct final : public RemovalAct {
+public:
+    // The trash of the user the program runs as: the home trash
+    // ($XDG_DATA_HOME/Trash, or ~/.local/share/Trash) for files on the home
+    // folder's file system, else the ".Trash/UID" or ".Trash-UID" folder at
+    // the top of the file's mount.
+    TrashAct();
+    ~TrashAct() override;
+    TrashAct(const TrashAct&) = delete;
+    TrashAct& operator=(const TrashAct&) = delete;
+
+    // Finds the trash and writes the file's record there under a name that
+    // is free in the trash, before the file's checks.
+    std::optional<Doubt> prepare(const JustifiedFile& file) override;
+    // renameat2() from the folder into the trash, never over another file.
+    // What arrived is checked: a file that had taken the listed one's place
+    // at that moment is moved back.
+    std::optional<Doubt> act(const JustifiedFile& file) override;
+    // The file stays: its record goes.
+    void withdraw(const JustifiedFile& file) override;
+
+    // The trash folders on another mount than the home folder's that took a
+    // file: moving a file there frees no space on that mount.
+    const std::vector<std::string>& otherMountTrashes() const { return otherMountTrashes_; }
+
+private:
+    struct Trash;
+    struct Pending {
+        Trash* trash = nullptr;
+        std::string name;    // under files/
+        std::string record;  // under info/
+    };
+
+    Trash* trashFor(const Folder& folder);
+    Trash* homeTrash();
+    Trash* mountTrash(const Folder& folder);
+    std::string recordedPath(const JustifiedFile& file, const Trash& trash);
+
+    uid_t uid_;
+    std::optional<dev_t> homeDevice_;
+    std::unique_ptr<Trash> home_;
+    std::map<std::uint64_t, std::unique_ptr<Trash>> mounts_;  // by mount
+    // The folder last asked about, and what was found for it.
+    std::uint64_t lastDevice_ = 0, lastInode_ = 0;
+    Trash* lastTrash_ = nullptr;
+    Pending pending_;
+    std::vector<std::string> otherMountTrashes_;
+};
+
+// The record's form of a path: every byte but letters, digits, "-", ".",
+// "_", "~" and "/" percent-encoded.
+std::string trashInfoPath(const std::string& path);
+
+}  // namespace pairsweep

@@ -1,0 +1,370 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// --delete and --trash while another process changes the tree in the middle
+// of the removal: a stand-in, preloaded, makes the change at a fixed point
+// and writes down what it did, so that each test knows its race took place.
+#include "clirun.h"
+#include "fatcard.h"
+#include "temptree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace pairsweep {
+namespace {
+
+using testing::CliRun;
+using testing::readAll;
+using testing::runCli;
+using testing::RunOptions;
+using testing::TempTree;
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++found;
+    return found;
+}
+
+// A trash in a home of its own, and the stand-in with its log.
+struct Desktop {
+    TempTree home;
+    std::string log = home.path("standin.log");
+
+    RunOptions with(const std::string& at, const std::string& steps) const
+    {
+        RunOptions options{{{"HOME", home.root()},
+                            {"XDG_DATA_HOME", home.path("data")},
+                            {"LD_PRELOAD", PAIRSWEEP_STANDIN},
+                            {"PAIRSWEEP_STANDIN_LOG", log},
+                            // The sanitizers' runtime need not come first for this.
+                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}}};
+        if (!at.empty()) {
+            options.environment["PAIRSWEEP_STANDIN_AT"] = at;
+            options.environment["PAIRSWEEP_STANDIN_DO"] = steps;
+        }
+        return options;
+    }
+    // What the stand-in did, or failed to do.
+    std::string did() const { return readAll(log); }
+    std::vector<std::string> trashed() const { return testing::directoryOrder(home.path("data/Trash/files")); }
+};
+
+bool trashes(const std::vector<std::string>& mode)
+{
+    return std::find(mode.begin(), mode.end(), "--trash") != mode.end();
+}
+
+// The moment of the program's first removal, whichever act it is.
+std::string firstAct(const std::vector<std::string>& mode)
+{
+    return trashes(mode) ? "renameat2#1" : "unlinkat#1";
+}
+
+// The order in which the pass meets a folder's listed files: the last listed
+// first.
+std::vector<std::string> passOrder(const TempTree& tree, const std::vector<std::string>& names)
+{
+    std::vector<std::string> order;
+    for (const std::string& name : testing::directoryOrder(tree.root()))
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            order.insert(order.begin(), name);
+    return order;
+}
+
+const std::vector<std::vector<std::string>> kJpegModes = {
+    {"--delete"},
+    {"--trash"},
+    {"-i", "--delete"},
+    {"-i", "--trash"},
+    {"--any-raw", "--delete"},
+    {"--any-raw", "--trash"},
+    {"-e", "NEF", "-e", "CR2", "--delete"},
+};
+
+class EveryJpegMode : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(EveryJpegMode, aRawFileRemovedAfterTheFoldersRunBeganKeepsItsJpegFile)
+{
+    // As a sync client deleting culled RAW files does while the pass runs.
+    TempTree tree;
+    const std::vector<std::string> stems{"a", "b", "c", "e"};
+    std::string steps;
+    for (const std::string& stem : stems) {
+        tree.file(stem + ".jpg", 4);
+        tree.file(stem + ".NEF", 40);
+        steps += (steps.empty() ? "unlink " : "|unlink ") + tree.path(stem + ".NEF");
+    }
+    const std::vector<std::string> order = passOrder(tree, {"a.jpg", "b.jpg", "c.jpg", "e.jpg"});
+    const Desktop desktop;
+    std::vector<std::string> args = GetParam();
+    args.insert(args.end(), {"--yes", tree.root()});
+    const CliRun run = runCli(args, desktop.with(firstAct(GetParam()), steps));
+
+    ASSERT_EQ(count(desktop.did(), "did: unlink"), 4u) << desktop.did();
+    EXPECT_EQ(run.status, 1) << run.err;
+    // The file in hand had its RAW file at its check; every later one stays.
+    EXPECT_FALSE(tree.exists(order[0])) << run.err;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        EXPECT_TRUE(tree.exists(order[i])) << order[i] << "\n" << run.err;
+        EXPECT_NE(run.err.find(tree.path(order[i]) + ": its RAW file is gone"), std::string::npos) << run.err;
+    }
+    if (trashes(GetParam())) {
+        EXPECT_EQ(desktop.trashed(), std::vector<std::string>{order[0]});
+    }
+}
+
+TEST_P(EveryJpegMode, aRawFileThatCannotBeLookedUpKeepsItsJpegFileWithTheSystemsReason)
+{
+    TempTree tree;
+    for (const char* stem : {"a", "b"}) {
+        tree.file(std::string(stem) + ".jpg", 4);
+        tree.file(std::string(stem) + ".NEF", 40);
+    }
+    const Desktop desktop;
+    RunOptions options = desktop.with("", "");
+    options.environment["PAIRSWEEP_STANDIN_FAIL"] = "b.NEF=5";  // EIO
+    std::vector<std::string> args = GetParam();
+    args.insert(args.end(), {"--yes", tree.root()});
+    const CliRun run = runCli(args, options);
+
+    ASSERT_NE(desktop.did().find("refused: b.NEF"), std::string::npos) << desktop.did();
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_FALSE(tree.exists("a.jpg")) << run.err;
+    EXPECT_TRUE(tree.exists("b.jpg"));
+    EXPECT_NE(run.err.find(tree.path("b.jpg") + ": Input/output error"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("its RAW file is gone"), std::string::npos) << run.err;
+}
+
+TEST_P(EveryJpegMode, aFolderSwappedForALinkAtTheMoveSendsNoFileThatWasNeverListed)
+{
+    TempTree tree;
+    tree.folder("T");
+    tree.folder("T/sub");
+    tree.folder("OTHER");
+    for (const char* stem : {"x", "y"}) {
+        tree.file("T/sub/" + std::string(stem) + ".jpg", 6);
+        tree.file("T/sub/" + std::string(stem) + ".NEF", 60);
+        tree.file("OTHER/" + std::string(stem) + ".jpg", 9);
+        tree.file("OTHER/" + std::string(stem) + ".NEF", 90);
+    }
+    const Desktop desktop;
+    std::vector<std::string> args = GetParam();
+    args.insert(args.end(), {"-r", "--yes", tree.path("T")});
+    const CliRun run =
+        runCli(args, desktop.with(firstAct(GetParam()), "rename " + tree.path("T/sub") + " " + tree.path("T/sub.orig")
+                                                            + "|symlink ../OTHER " + tree.path("T/sub")));
+
+    ASSERT_EQ(count(desktop.did(), "did: "), 2u) << desktop.did();
+    // The files the link leads to were never listed: untouched.
+    for (const char* name : {"OTHER/x.jpg", "OTHER/y.jpg", "OTHER/x.NEF", "OTHER/y.NEF"})
+        EXPECT_TRUE(tree.exists(name)) << name << "\n" << run.err;
+    // Whatever went is a listed file: 6 bytes, from the folder that was read.
+    for (const std::string& name : desktop.trashed())
+        EXPECT_EQ(readAll(desktop.home.path("data/Trash/files/" + name)).size(), 6u) << name;
+    EXPECT_TRUE(tree.exists("T/sub.orig/x.NEF"));
+    EXPECT_TRUE(tree.exists("T/sub.orig/y.NEF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EveryJpegMode, ::testing::ValuesIn(kJpegModes),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& mode) {
+                             std::string name;
+                             for (const std::string& word : mode.param)
+                                 for (const char c : word)
+                                     if (std::isalnum(static_cast<unsigned char>(c)))
+                                         name += c;
+                             return name;
+                         });
+
+// The modes that read the folder for the removal: the RAW files' names.
+class EveryReadingMode : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(EveryReadingMode, aJpegFileRewrittenWhileTheFolderIsReadStays)
+{
+    TempTree tree;
+    for (const char* stem : {"a", "b", "c"}) {
+        tree.file(std::string(stem) + ".jpg", 4);
+        tree.file(std::string(stem) + ".NEF", 40);
+    }
+    // The first file the pass meets, rewritten as its folder's reading for
+    // the removal begins (the scan's reading was the first).
+    const std::string first = passOrder(tree, {"a.jpg", "b.jpg", "c.jpg"}).front();
+    const Desktop desktop;
+    std::vector<std::string> args = GetParam();
+    args.insert(args.end(), {"--yes", tree.root()});
+    const CliRun run = runCli(args, desktop.with("opendir:" + tree.root() + ":2", "rewrite " + tree.path(first)));
+
+    ASSERT_EQ(desktop.did(), "did: rewrite " + tree.path(first) + "\n");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(tree.exists(first));
+    EXPECT_EQ(readAll(tree.path(first)), "rewritten by another program");
+    EXPECT_NE(run.err.find(tree.path(first) + ": changed since the scan"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("2 JPEG file(s)"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EveryReadingMode,
+                         ::testing::Values(std::vector<std::string>{"-i", "--delete"},
+                                           std::vector<std::string>{"-i", "--trash"},
+                                           std::vector<std::string>{"--any-raw", "--delete"}));
+
+TEST(TrashRace, aNewPhotoRenamedOverTheListedOneAtItsMoveEndsUpBackInPlace)
+{
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{"--trash"}, {"-i", "--trash"}}) {
+        TempTree tree;
+        for (const char* stem : {"a", "b"}) {
+            tree.file(std::string(stem) + ".jpg", 4);
+            tree.file(std::string(stem) + ".NEF", 40);
+        }
+        tree.folder(".incoming");
+        tree.file(".incoming/new.jpg", 12);
+        const std::string first = passOrder(tree, {"a.jpg", "b.jpg"}).front();
+        const Desktop desktop;
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), {"--yes", tree.root()});
+        const CliRun run = runCli(
+            args, desktop.with("renameat2#1", "rename " + tree.path(".incoming/new.jpg") + " " + tree.path(first)));
+
+        ASSERT_EQ(count(desktop.did(), "did: rename"), 1u) << desktop.did();
+        EXPECT_EQ(run.status, 1) << joined(mode) << "\n" << run.err;
+        // The new photo is back where it was put, and nothing of it is in
+        // the trash.
+        EXPECT_EQ(readAll(tree.path(first)).size(), 12u) << run.err;
+        EXPECT_NE(run.err.find(tree.path(first) + ": changed since the scan"), std::string::npos) << run.err;
+        EXPECT_EQ(desktop.trashed().size(), 1u) << run.err;
+        EXPECT_TRUE(testing::trashIsWhole(desktop.home.path("data/Trash")));
+    }
+}
+
+// Orphans: a JPEG file that appears beside an orphaned RAW file, under any
+// spelling, after its folder was read.
+class OrphanRace : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OrphanRace, aJpegFileOfAnySpellingAppearingBesideAnOrphanKeepsIt)
+{
+    const bool kernelWatches = GetParam();
+    TempTree tree;
+    tree.file("keep.jpg");
+    tree.file("keep.NEF");
+    std::string steps;
+    // None of these is a spelling a lookup of the usual four would find.
+    const std::vector<std::pair<std::string, std::string>> orphans{
+        {"x.NEF", "X.jpg"}, {"a.NEF", "A.Jpg"}, {"b.nef", "B.jPeG"}};
+    for (const auto& [raw, jpeg] : orphans) {
+        tree.file(raw, 10);
+        steps += (steps.empty() ? "touch " : "|touch ") + tree.path(jpeg);
+    }
+    const std::vector<std::string> order = passOrder(tree, {"x.NEF", "a.NEF", "b.nef"});
+    const Desktop desktop;
+    RunOptions options = desktop.with("renameat2#1", steps);
+    if (!kernelWatches)
+        options.environment["PAIRSWEEP_STANDIN_NO_INOTIFY"] = "1";
+    const CliRun run = runCli({"-i", "--orphans", "--trash", "--yes", tree.root()}, options);
+
+    ASSERT_EQ(count(desktop.did(), "did: touch"), 3u) << desktop.did();
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(desktop.trashed(), std::vector<std::string>{order[0]}) << run.err;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        EXPECT_TRUE(tree.exists(order[i])) << order[i];
+        EXPECT_NE(run.err.find(tree.path(order[i]) + ": a JPEG file is now beside it"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(tree.exists("keep.jpg"));
+}
+
+TEST_P(OrphanRace, aJpegLookupThatFailsKeepsTheOrphanWithTheSystemsReason)
+{
+    const bool kernelWatches = GetParam();
+    TempTree tree;
+    tree.file("keep.jpg");
+    tree.file("keep.NEF");
+    tree.file("x.NEF", 10);
+    tree.file("y.NEF", 10);
+    const Desktop desktop;
+    RunOptions options = desktop.with("", "");
+    options.environment["PAIRSWEEP_STANDIN_FAIL"] = "x.JPG=5";  // EIO
+    if (!kernelWatches)
+        options.environment["PAIRSWEEP_STANDIN_NO_INOTIFY"] = "1";
+    const CliRun run = runCli({"--orphans", "--trash", "--yes", tree.root()}, options);
+
+    ASSERT_NE(desktop.did().find("refused: x.JPG"), std::string::npos) << desktop.did();
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(tree.exists("x.NEF"));
+    EXPECT_NE(run.err.find(tree.path("x.NEF") + ": Input/output error"), std::string::npos) << run.err;
+    EXPECT_EQ(desktop.trashed(), std::vector<std::string>{"y.NEF"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WatchedOrReadAgain, OrphanRace, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& watched) {
+                             return watched.param ? "kernelWatches" : "folderReadAgain";
+                         });
+
+// A card pulled in the middle of the pass: its FUSE driver ended, as when a
+// reader is unplugged.
+class PulledCard : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(PulledCard, stopsThePassAtOnceWithOneLineAndCallsNoRawFileGone)
+{
+    testing::FatCard card;
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    constexpr int kPairs = 60;
+    for (int i = 0; i < kPairs; ++i) {
+        card.file("DCIM/IMG_" + std::to_string(1000 + i) + ".JPG", 10);
+        card.file("DCIM/IMG_" + std::to_string(1000 + i) + ".NEF", 20);
+    }
+    const pid_t driver = card.driver();
+    ASSERT_GT(driver, 0);
+    const Desktop desktop;
+    // On the card the trash moves by plain renameat() after the first file:
+    // FUSE cards cannot promise "no replace".
+    const std::string at = trashes(GetParam()) ? "renameat#20" : "unlinkat#20";
+    std::vector<std::string> args = GetParam();
+    args.insert(args.end(), {"-i", "--yes", card.root() + "/DCIM"});
+    const CliRun run = runCli(args, desktop.with(at, "kill " + std::to_string(driver)));
+
+    ASSERT_EQ(desktop.did(), "did: kill " + std::to_string(driver) + "\n");
+    EXPECT_EQ(run.status, 1) << run.err;
+    // One line for the card, whichever call met its end; none for a file.
+    EXPECT_EQ(run.err.find("its RAW file is gone"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("pairsweep-cli: not "), std::string::npos) << run.err;
+    EXPECT_EQ(count(run.err, "connect"), 1u) << run.err;
+    EXPECT_NE(run.err.find("pairsweep-cli: stopped: " + card.root() + "/DCIM: "), std::string::npos) << run.err;
+
+    // Put back in, the card holds every RAW file, and every JPEG file that
+    // the line says was left.
+    ASSERT_TRUE(card.putBack()) << card.whyNot();
+    int jpegFiles = 0;
+    for (int i = 0; i < kPairs; ++i) {
+        EXPECT_EQ(access((card.root() + "/DCIM/IMG_" + std::to_string(1000 + i) + ".NEF").c_str(), F_OK), 0) << i;
+        jpegFiles += access((card.root() + "/DCIM/IMG_" + std::to_string(1000 + i) + ".JPG").c_str(), F_OK) == 0;
+    }
+    EXPECT_LT(jpegFiles, kPairs);
+    EXPECT_NE(run.err.find("; " + std::to_string(kPairs - jpegFiles) + " file(s) done, " + std::to_string(jpegFiles)
+                           + " listed file(s) left as they were\n"),
+              std::string::npos)
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(DeleteAndTrash, PulledCard,
+                         ::testing::Values(std::vector<std::string>{"--delete"}, std::vector<std::string>{"--trash"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& mode) {
+                             return mode.param[0].substr(2);
+                         });
+
+}  // namespace
+}  // namespace pairsweep

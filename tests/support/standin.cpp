@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// Loaded with LD_PRELOAD into a program under test, it stands in for another
+// process that changes the tree at one fixed point of the program's work, and
+// writes down what it did, so that a test can tell that the race it set up
+// took place.
+//   PAIRSWEEP_STANDIN_AT    when to act, once: "unlinkat#N", "renameat2#N",
+//                           "renameat#N" (right before the program's Nth call
+//                           of it), or
+//                           "opendir:PATH:N" (the Nth reading of the folder
+//                           PATH begins)
+//   PAIRSWEEP_STANDIN_DO    what to do, steps separated by "|": "unlink P",
+//                           "rename P Q", "symlink TARGET P", "rewrite P",
+//                           "touch P", "kill PID"
+//   PAIRSWEEP_STANDIN_LOG   the file it writes each step and its outcome to
+//   PAIRSWEEP_STANDIN_FAIL  "NAME=ERRNO,...": faccessat() and fstatat() of
+//                           these names (in any folder) fail with that error
+//   PAIRSWEEP_STANDIN_NO_INOTIFY  when set, inotify is not to be had
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex acting;
+bool done = false;
+int readings = 0;
+int unlinks = 0;
+int renames = 0;
+int plainRenames = 0;
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::stringstream in(text);
+    for (std::string part; std::getline(in, part, separator);)
+        if (!part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
+void note(const std::string& line)
+{
+    const char* log = std::getenv("PAIRSWEEP_STANDIN_LOG");
+    if (!log)
+        return;
+    if (FILE* file = std::fopen(log, "a")) {
+        std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+    }
+}
+
+int step(const std::vector<std::string>& words)
+{
+    const std::string& verb = words[0];
+    if (verb == "unlink" && words.size() == 2)
+        return ::unlink(words[1].c_str());
+    if (verb == "rename" && words.size() == 3)
+        return ::rename(words[1].c_str(), words[2].c_str());
+    if (verb == "symlink" && words.size() == 3)
+        return ::symlink(words[1].c_str(), words[2].c_str());
+    if (verb == "touch" && words.size() == 2) {
+        const int fd = ::open(words[1].c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        return fd < 0 ? -1 : ::close(fd);
+    }
+    if (verb == "rewrite" && words.size() == 2) {
+        // The same file written anew in place: another size, another time.
+        const int fd = ::open(words[1].c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0)
+            return -1;
+        const bool written = ::write(fd, "rewritten by another program", 28) == 28;
+        ::close(fd);
+        return written ? 0 : -1;
+    }
+    if (verb == "kill" && words.size() == 2)
+        return ::kill(static_cast<pid_t>(std::atol(words[1].c_str())), SIGKILL);
+    errno = EINVAL;
+    return -1;
+}
+
+// Takes the steps once, at the first moment that matches.
+void standIn(const std::string& moment)
+{
+    const char* at = std::getenv("PAIRSWEEP_STANDIN_AT");
+    const char* what = std::getenv("PAIRSWEEP_STANDIN_DO");
+    if (!at || !what || moment != at)
+        return;
+    const std::lock_guard lock(acting);
+    if (done)
+        return;
+    done = true;
+    for (const std::string& line : split(what, '|')) {
+        const int result = step(split(line, ' '));
+        note((result == 0 ? "did: " : "failed: ") + line + (result == 0 ? "" : std::string(": ") + strerror(errno)));
+    }
+}
+
+// The error chosen for lookups of this name, or 0.
+int failureFor(const char* path)
+{
+    const char* fail = std::getenv("PAIRSWEEP_STANDIN_FAIL");
+    if (!fail || !path)
+        return 0;
+    const char* slash = std::strrchr(path, '/');
+    const std::string name = slash ? slash + 1 : path;
+    for (const std::string& rule : split(fail, ',')) {
+        const auto equals = rule.find('=');
+        if (equals != std::string::npos && rule.substr(0, equals) == name) {
+            note("refused: " + name);
+            return std::atoi(rule.c_str() + equals + 1);
+        }
+    }
+    return 0;
+}
+
+std::string folderOf(int fd)
+{
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), path, sizeof path - 1);
+    return length < 0 ? std::string() : std::string(path, static_cast<std::size_t>(length));
+}
+
+template <typename Function>
+Function next(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+int unlinkat(int folder, const char* name, int flags)
+{
+    static auto real = next<int (*)(int, const char*, int)>("unlinkat");
+    standIn("unlinkat#" + std::to_string(++unlinks));
+    return real(folder, name, flags);
+}
+
+int renameat2(int from, const char* fromName, int to, const char* toName, unsigned int flags)
+{
+    static auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    standIn("renameat2#" + std::to_string(++renames));
+    return real(from, fromName, to, toName, flags);
+}
+
+int renameat(int from, const char* fromName, int to, const char* toName)
+{
+    static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    standIn("renameat#" + std::to_string(++plainRenames));
+    return real(from, fromName, to, toName);
+}
+
+DIR* fdopendir(int fd)
+{
+    static auto real = next<DIR* (*)(int)>("fdopendir");
+    if (std::getenv("PAIRSWEEP_STANDIN_AT")) {
+        const std::string folder = folderOf(fd);
+        int count = 0;
+        {
+            const std::lock_guard lock(acting);
+            if (std::string(std::getenv("PAIRSWEEP_STANDIN_AT")).starts_with("opendir:" + folder + ":"))
+                count = ++readings;
+        }
+        if (count > 0)
+            standIn("opendir:" + folder + ":" + std::to_string(count));
+    }
+    return real(fd);
+}
+
+int inotify_init1(int flags)
+{
+    static auto real = next<int (*)(int)>("inotify_init1");
+    if (std::getenv("PAIRSWEEP_STANDIN_NO_INOTIFY")) {
+        errno = EMFILE;
+        return -1;
+    }
+    return real(flags);
+}
+
+int faccessat(int folder, const char* name, int mode, int flags)
+{
+    static auto real = next<int (*)(int, const char*, int, int)>("faccessat");
+    if (const int error = failureFor(name)) {
+        errno = error;
+        return -1;
+    }
+    return real(folder, name, mode, flags);
+}
+
+int fstatat(int folder, const char* name, struct stat* status, int flags)
+{
+    static auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    if (const int error = failureFor(name)) {
+        errno = error;
+        return -1;
+    }
+    return real(folder, name, status, flags);
+}
+
+int fstatat64(int folder, const char* name, struct stat64* status, int flags)
+{
+    static auto real = next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+    if (const int error = failureFor(name)) {
+        errno = error;
+        return -1;
+    }
+    return real(folder, name, status, flags);
+}
+}
