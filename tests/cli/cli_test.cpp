@@ -3,6 +3,7 @@
 // End-to-end runs of pairsweep-cli on small trees.
 #include "clirun.h"
 #include "fatcard.h"
+#include "loopdisk.h"
 #include "swappedfolder.h"
 #include "temptree.h"
 #include "twopairs.h"
@@ -1033,47 +1034,9 @@ INSTANTIATE_TEST_SUITE_P(DeleteAndTrash, StoppedBySignal,
                          ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP),
                                             ::testing::Values(std::string("--delete"), std::string("--trash"))));
 
-// A small ext4 file system on a loop device, mounted for the test; root only.
-class LoopDisk {
-public:
-    LoopDisk()
-    {
-        if (geteuid() != 0) {
-            whyNot_ = "mounting a disk image needs root";
-            return;
-        }
-        scratch_.sparseFile("disk.img", 4 << 20);
-        scratch_.folder("disk");
-        if (!testing::runProgram({"mkfs.ext4", "-q", "-F", "-b", "1024", scratch_.path("disk.img")})) {
-            whyNot_ = "mkfs.ext4 could not make a disk image";
-            return;
-        }
-        if (!testing::runProgram({"mount", "-o", "loop", scratch_.path("disk.img"), root()})) {
-            whyNot_ = "no loop device could be mounted here";
-            return;
-        }
-        mounted_ = true;
-    }
-    ~LoopDisk()
-    {
-        if (mounted_)
-            testing::runProgram({"umount", root()});
-    }
-    LoopDisk(const LoopDisk&) = delete;
-    LoopDisk& operator=(const LoopDisk&) = delete;
-    bool mounted() const { return mounted_; }
-    const std::string& whyNot() const { return whyNot_; }
-    std::string root() const { return scratch_.path("disk"); }
-
-private:
-    TempTree scratch_;
-    bool mounted_ = false;
-    std::string whyNot_;
-};
-
 TEST(CliTrash, onAFullDiskNoFileIsLeftInTheTrashWithoutItsRecord)
 {
-    const LoopDisk disk;
+    const testing::LoopDisk disk;
     if (!disk.mounted())
         GTEST_SKIP() << disk.whyNot();
     const std::string photos = disk.root() + "/photos";
@@ -1161,6 +1124,35 @@ TEST(CliOnCards, anotherCardAtTheSamePlaceLosesNoPhotoWhateverItsIdentities)
         ASSERT_TRUE(card.replaceByAnotherCard());
         fill(card, true);
     }
+}
+
+TEST(CliOnCards, aMoveToTheCardsOwnTrashSaysOnceThatItFreesNoRoomThere)
+{
+    testing::FatCard card;
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    for (const char* name : {"DCIM/A.JPG", "DCIM/A.NEF", "DCIM/B.JPG", "DCIM/B.NEF"})
+        card.file(name, 5);
+    const TempTree home;
+    const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}};
+    const CliRun run = runCli({"-i", "--trash", "--yes", card.root() + "/DCIM"}, desktop);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string note = "pairsweep-cli: the files moved to " + card.root()
+                             + "/.Trash-0 still take up room on that disk or card until its trash is emptied\n";
+    EXPECT_NE(run.err.find(note), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(note), run.err.rfind(note)) << run.err;
+    EXPECT_TRUE(trashIsWhole(card.root() + "/.Trash-0"));
+    EXPECT_EQ(testing::directoryOrder(card.root() + "/.Trash-0/files").size(), 2u);
+
+    // Within the home folder's file system the trash is the home trash, and
+    // nothing is said.
+    TempTree tree;
+    tree.file("a.jpg");
+    tree.file("a.NEF");
+    const CliRun atHome = runCli({"--trash", "--yes", tree.root()}, desktop);
+    EXPECT_EQ(atHome.status, 0) << atHome.err;
+    EXPECT_EQ(atHome.err.find("still take up room"), std::string::npos) << atHome.err;
 }
 
 TEST(Cli, runningOutOfMemorySaysSoInOneLineAndActsOnNothing)

@@ -153,8 +153,8 @@ bool trashIsWhole(const std::string& trash)
     const std::vector<std::string> records = directoryOrder(trash + "/info");
     for (const std::string& file : files) {
         const std::string record = readAll(trash + "/info/" + file + ".trashinfo");
-        if (record.rfind("[Trash Info]\n", 0) != 0 || record.find("\nPath=/") == std::string::npos
-            || record.find("\nDeletionDate=") == std::string::npos)
+        if (record.rfind("[Trash Info]\n", 0) != 0 || record.find("\nPath=") == std::string::npos
+            || record.find("\nPath=\n") != std::string::npos || record.find("\nDeletionDate=") == std::string::npos)
             return false;
     }
     return records.size() == files.size();

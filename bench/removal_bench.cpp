@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// Times the removal pass that Clean and --delete run against a loop that
+// makes just the calls a safe removal needs: each folder opened once for its
+// run of files, then per file fstatat() of the file, fstatat() of its RAW
+// file and unlinkat(). Both work from a list the scan made of two copies of
+// the same tree.
+//   removal_bench TREE_FOR_PASS TREE_FOR_LOOP default|camera [loop-first]
+#include "removal.h"
+#include "scan.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+double seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The engine's list of a tree, and a pass that reports nothing.
+struct Listing : pairsweep::ScanRequest, pairsweep::FileSink, pairsweep::ScanProgress, pairsweep::RemovalProgress {
+    pairsweep::MatchRule request;
+    pairsweep::ListedFiles files;
+    std::size_t stayed = 0;
+
+    pairsweep::MatchRule rule() override { return request; }
+    bool includeSubfolders() override { return true; }
+    void append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder,
+                const pairsweep::FoundFile& file) override
+    {
+        files.append(folder, file);
+    }
+    std::size_t count() const override { return files.size(); }
+    void setStatusText(const std::string&) override {}
+    bool keepGoing() override { return true; }
+    void removed(std::size_t) override {}
+    void stays(std::size_t, const std::string&) override { ++stayed; }
+};
+
+pairsweep::MatchRule ruleNamed(const std::string& name)
+{
+    if (name == "default")
+        return pairsweep::MatchRule::companion("NEF");
+    pairsweep::MatchRule rule;
+    rule.kind = pairsweep::MatchRule::Kind::Pairs;
+    rule.extensions = {"NEF"};
+    rule.ignoreCase = true;
+    return rule;
+}
+
+// The least a removal that checks must do: the file's own status, its RAW
+// file's, then the unlinkat().
+std::size_t leastCheckedLoop(const pairsweep::ListedFiles& files)
+{
+    std::size_t unlinked = 0;
+    std::size_t openIndex = static_cast<std::size_t>(-1);
+    int folder = -1;
+    for (std::size_t position = files.size(); position-- > 0;) {
+        const pairsweep::ListedFiles::File file = files.at(position);
+        if (files.folderIndexAt(position) != openIndex) {
+            if (folder >= 0)
+                close(folder);
+            folder = open(file.folder.systemPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            openIndex = files.folderIndexAt(position);
+        }
+        const std::string name(file.systemName);
+        const std::size_t dot = name.rfind('.');
+        const std::string raw = name.substr(0, dot) + ".NEF";
+        struct stat status {};
+        struct stat rawStatus {};
+        if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && fstatat(folder, raw.c_str(), &rawStatus, 0) == 0)
+            unlinked += unlinkat(folder, name.c_str(), 0) == 0;
+    }
+    if (folder >= 0)
+        close(folder);
+    return unlinked;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: removal_bench TREE_FOR_PASS TREE_FOR_LOOP default|camera [loop-first]\n");
+        return 2;
+    }
+    Listing pass, loop;
+    pass.request = loop.request = ruleNamed(argv[3]);
+    pairsweep::ScanFolder(argv[1], pass, pass, pass);
+    pairsweep::ScanFolder(argv[2], loop, loop, loop);
+    const bool loopFirst = argc > 4 && std::strcmp(argv[4], "loop-first") == 0;
+
+    std::size_t unlinked = 0;
+    pairsweep::RemovalResult result;
+    double loopTime = 0, passTime = 0;
+    const auto runLoop = [&] { loopTime = seconds([&] { unlinked = leastCheckedLoop(loop.files); }); };
+    const auto runPass = [&] { passTime = seconds([&] { result = pairsweep::DeleteListedFiles(pass.files, pass); }); };
+    if (loopFirst) {
+        runLoop();
+        runPass();
+    } else {
+        runPass();
+        runLoop();
+    }
+    std::printf("%s: pass %zu of %zu removed in %.1f ms; least checked loop %zu in %.1f ms; ratio %.3f\n", argv[3],
+                result.removed, pass.files.size(), passTime * 1e3, unlinked, loopTime * 1e3, passTime / loopTime);
+    return result.removed == pass.files.size() && unlinked == loop.files.size() ? 0 : 1;
+}
