@@ -32,6 +32,9 @@ const char kUsage[] =
     "                       (in any case), in folders that hold at least one\n"
     "                       JPEG file; with --trash, move them to the trash\n"
     "                       (never --delete); JPEG files are never touched\n"
+    "      --strict-pairs   with --delete or --trash, keep every JPEG file whose\n"
+    "                       RAW file is not shown by the capture data of both\n"
+    "                       (time of the shot, camera) to hold the same photo\n"
     "  -r, --subfolders     include all subfolders (hidden folders and links to\n"
     "                       folders are never entered)\n"
     "  -v, --verbose        write every status text to standard error\n"
@@ -50,7 +53,8 @@ const char kUsage[] =
     "\n"
     "Before a file is deleted or moved, it must still be the file that was listed,\n"
     "in the folder the scan read, with its reason intact: its RAW file still\n"
-    "beside it (with --orphans: still no JPEG file beside it).\n"
+    "beside it and not another photo by the capture data both carry (with\n"
+    "--orphans: still no JPEG file beside it; its sidecar files go with it).\n"
     "\n"
     "Listed paths go to standard output, one per line; status texts and every\n"
     "folder that could not be read go to standard error. Exit status: 0 all\n"
@@ -58,13 +62,14 @@ const char kUsage[] =
     "error, 128 and the signal's number (130 SIGINT, 143 SIGTERM, 129 SIGHUP,\n"
     "131 SIGQUIT) stopped by that signal while deleting or moving.\n";
 
-enum LongOnly { kAnyRaw = 256, kOrphans, kDelete, kTrash, kYes, kHelp, kVersion };
+enum LongOnly { kAnyRaw = 256, kOrphans, kStrictPairs, kDelete, kTrash, kYes, kHelp, kVersion };
 
 const option kLongOptions[] = {
     {"extension", required_argument, nullptr, 'e'},
     {"any-raw", no_argument, nullptr, kAnyRaw},
     {"ignore-case", no_argument, nullptr, 'i'},
     {"orphans", no_argument, nullptr, kOrphans},
+    {"strict-pairs", no_argument, nullptr, kStrictPairs},
     {"subfolders", no_argument, nullptr, 'r'},
     {"verbose", no_argument, nullptr, 'v'},
     {"null", no_argument, nullptr, '0'},
@@ -172,6 +177,7 @@ MatchRule Options::rule() const
     MatchRule rule;
     rule.extensions = extensions;
     rule.ignoreCase = ignoreCase;
+    rule.provenPairsOnly = strictPairs;
     if (orphans)
         rule.kind = MatchRule::Kind::Orphans;
     else if (ignoreCase || extensions.size() != 1)
@@ -197,6 +203,7 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
             break;
         case 'i': options.ignoreCase = true; break;
         case kOrphans: options.orphans = true; break;
+        case kStrictPairs: options.strictPairs = true; break;
         case 'r': options.subfolders = true; break;
         case 'v': options.verbose = true; break;
         case '0': options.nullTerminated = true; break;
@@ -227,6 +234,10 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
         return usageError(
             "--orphans acts on RAW files, which are never deleted for good: use --trash, from which "
             "they can be restored");
+    if (options.strictPairs && options.orphans)
+        return usageError("--strict-pairs keeps JPEG files; with --orphans no JPEG file is touched");
+    if (options.strictPairs && options.action == Action::List)
+        return usageError("--strict-pairs goes with --delete or --trash: it is checked right before each file goes");
     if (options.assumeYes && options.action == Action::List)
         return usageError("--yes goes with --delete or --trash");
     if (options.action != Action::List && !options.assumeYes && isatty(STDIN_FILENO) != 1)

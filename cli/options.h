@@ -23,6 +23,7 @@ struct Options {
     std::vector<std::string> extensions{"NEF"};  // system bytes, as given
     bool ignoreCase = false;
     bool orphans = false;
+    bool strictPairs = false;
     bool subfolders = false;
     bool verbose = false;
     bool nullTerminated = false;

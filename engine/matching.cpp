@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -165,6 +166,7 @@ struct Match {
     // The entry of the listing that is its companion (pairs), or npos when
     // it was looked up through the file system (the companion rule).
     std::size_t companion = std::string::npos;
+    bool sidecar = false;  // an orphan's sidecar file
 };
 
 class Matcher {
@@ -331,17 +333,66 @@ private:
         if (!holdsJpegFile)
             return;
         std::sort(jpegStems.begin(), jpegStems.end());
+        std::vector<Match> orphans;
+        std::unordered_map<std::string_view, std::size_t> rawsOfStem;  // every RAW name's stem
         for (std::size_t i = 0; i < contents_.items.size(); ++i) {
             const Item& item = contents_.items[i];
             const std::string_view name = contents_.name(item);
             if (item.type == DT_DIR || isJpegName(name))
                 continue;
             const auto stem = rawStem(name, rule_.extensions, rule_.ignoreCase);
-            if (!stem || std::binary_search(jpegStems.begin(), jpegStems.end(), lowered(*stem)))
+            if (!stem)
+                continue;
+            ++rawsOfStem[*stem];
+            if (std::binary_search(jpegStems.begin(), jpegStems.end(), lowered(*stem)))
                 continue;
             Match match{i, {}};
             if (regularFile(item, match.status))
-                matches_.push_back(match);
+                orphans.push_back(match);
+        }
+        withSidecars(orphans, rawsOfStem);
+    }
+
+    // The orphans in their order, each after its own sidecar files
+    // ("NAME.NEF.xmp") and the first of a stem after the sidecar its stem
+    // shares ("NAME.xmp"), when every RAW file of that stem is an orphan: the
+    // removal, going from the end, meets each RAW file before its sidecars.
+    void withSidecars(const std::vector<Match>& orphans,
+                      const std::unordered_map<std::string_view, std::size_t>& rawsOfStem)
+    {
+        std::unordered_map<std::string, std::vector<std::size_t>> sidecarsOf;  // lowered name it belongs to
+        for (std::size_t i = 0; i < contents_.items.size(); ++i) {
+            const Item& item = contents_.items[i];
+            const std::string_view name = contents_.name(item);
+            if (item.type != DT_DIR && isSidecarName(name, rule_))
+                sidecarsOf[lowered(name.substr(0, name.size() - 4))].push_back(i);
+        }
+        std::unordered_map<std::string_view, std::size_t> orphansOfStem;
+        for (const Match& orphan : orphans)
+            ++orphansOfStem[*rawStem(contents_.name(contents_.items[orphan.item]), rule_.extensions, rule_.ignoreCase)];
+        std::unordered_set<std::string_view> stemsDone;
+        const auto addSidecars = [&](std::string_view owner, std::size_t stemLength) {
+            const auto found = sidecarsOf.find(lowered(owner));
+            if (found == sidecarsOf.end())
+                return;
+            for (const std::size_t i : found->second) {
+                // The name before the extension as written; the endings in
+                // any case.
+                const std::string_view name = contents_.name(contents_.items[i]);
+                Match sidecar{i, {}};
+                sidecar.sidecar = true;
+                if (name.substr(0, stemLength) == owner.substr(0, stemLength)
+                    && regularFile(contents_.items[i], sidecar.status))
+                    matches_.push_back(sidecar);
+            }
+        };
+        for (const Match& orphan : orphans) {
+            const std::string_view name = contents_.name(contents_.items[orphan.item]);
+            const std::string_view stem = *rawStem(name, rule_.extensions, rule_.ignoreCase);
+            if (stemsDone.insert(stem).second && orphansOfStem[stem] == rawsOfStem.at(stem))
+                addSidecars(stem, stem.size());
+            addSidecars(name, stem.size());
+            matches_.push_back(orphan);
         }
     }
 
@@ -386,6 +437,11 @@ std::optional<std::string_view> rawStem(std::string_view name, const std::vector
     return std::nullopt;
 }
 
+bool isSidecarName(std::string_view name, const MatchRule& rule)
+{
+    return name.size() > 4 && endsWith(name, ".xmp", true) && !rawStem(name, rule.extensions, rule.ignoreCase);
+}
+
 FolderListing listFolder(Folder folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule)
 {
     FolderListing listing;
@@ -406,8 +462,8 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
             tooLong = true;
             continue;
         }
-        listing.found.push_back(
-            {std::string(contents.name(item)), stampOf(match.status.own), match.status.followed.st_size});
+        listing.found.push_back({std::string(contents.name(item)), stampOf(match.status.own),
+                                 match.status.followed.st_size, match.sidecar});
     }
     int error = matcher.error();
     if (error == 0 && tooLong)
@@ -534,9 +590,41 @@ Doubt failedLookup(int error, const char* absent)
 
 }  // namespace
 
+Recheck::Captured Recheck::captured(const std::string& name, FileKind kind) const
+{
+    Captured result;
+    // Never blocks on a FIFO that took the name; a link is read through, as
+    // the pairing takes it.
+    const int fd = openat(folder_.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        result.read = true;
+        result.stamp = stampOf(status);
+        result.capture = captureOf(fd, status.st_size, kind);
+    }
+    ::close(fd);
+    return result;
+}
+
+std::optional<Doubt> Recheck::sameShotAs(const Captured& jpeg, const Captured& raw) const
+{
+    const SameShot same = sameShot(jpeg.capture, raw.capture);
+    if (same == SameShot::Different)
+        return Doubt{kRawFileAnotherPhoto};
+    if (rule_.provenPairsOnly && same != SameShot::Proven)
+        return Doubt{kRawFileUnproven};
+    return std::nullopt;
+}
+
 std::optional<Doubt> Recheck::justify(std::string_view systemName, const EntryStamp& listed)
 {
     const std::string name(systemName);
+    // The slow part first: what the JPEG file's header says. Every check
+    // after it tells whether it was the listed file that was read.
+    const bool jpegRule = rule_.kind != MatchRule::Kind::Orphans;
+    const Captured jpeg = jpegRule ? captured(name, FileKind::Jpeg) : Captured{};
     struct stat own {};
     if (fstatat(folder_.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
         return Doubt{errorText(errno), errno};
@@ -545,17 +633,63 @@ std::optional<Doubt> Recheck::justify(std::string_view systemName, const EntrySt
     struct stat followed = own;
     if (S_ISLNK(own.st_mode) && fstatat(folder_.fd(), name.c_str(), &followed, 0) != 0)
         return meansAbsent(errno) ? Doubt{kChangedSinceScan} : Doubt{errorText(errno), errno};
+    if (jpeg.read && jpeg.stamp != stampOf(followed))
+        return Doubt{kChangedSinceScan};
     // Each rule's check of the reason ends with the lookup that establishes
     // it now, and the act follows it at once.
     switch (rule_.kind) {
-    case MatchRule::Kind::Companion: return companionBeside(systemName, followed);
-    case MatchRule::Kind::Pairs: return rawFileBeside(systemName, followed);
-    case MatchRule::Kind::Orphans: return noJpegFileBeside(systemName);
+    case MatchRule::Kind::Companion: return companionBeside(systemName, followed, jpeg);
+    case MatchRule::Kind::Pairs: return rawFileBeside(systemName, followed, jpeg);
+    case MatchRule::Kind::Orphans:
+        return isSidecarName(systemName, rule_) ? rawFileWent(systemName) : noJpegFileBeside(systemName);
     }
     return Doubt{kRawFileGone};
 }
 
-std::optional<Doubt> Recheck::companionBeside(std::string_view systemName, const struct stat& file)
+void Recheck::acted(std::string_view systemName)
+{
+    acted_.emplace(systemName);
+}
+
+std::optional<Doubt> Recheck::rawFileWent(std::string_view sidecar)
+{
+    if (reading_->error != 0)
+        return Doubt{errorText(reading_->error), reading_->error};
+    // "NAME.NEF.xmp" goes after the RAW file it names, "NAME.xmp" after every
+    // RAW file of its stem: one went in this pass, and none is here now.
+    const std::string_view owner = sidecar.substr(0, sidecar.size() - 4);
+    const auto ownStem = rawStem(owner, rule_.extensions, true);
+    const auto belongs = [&](std::string_view name) {
+        const auto stem = rawStem(name, rule_.extensions, rule_.ignoreCase);
+        return stem && !isJpegName(name)
+               && (ownStem ? *stem == *ownStem && equalIgnoringCase(name, owner) : *stem == owner);
+    };
+    const auto stillHere = [&](const char* name) -> std::optional<Doubt> {
+        if (faccessat(folder_.fd(), name, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+            return Doubt{kRawFileStays};
+        if (errno != ENOENT)
+            return Doubt{errorText(errno), errno};
+        return std::nullopt;
+    };
+    bool went = false;
+    for (const std::string& name : acted_) {
+        if (!belongs(name))
+            continue;
+        if (std::optional<Doubt> doubt = stillHere(name.c_str()))
+            return doubt;
+        went = true;
+    }
+    if (!went)
+        return Doubt{kRawFileStays};
+    for (const Contents::Item& item : reading_->contents.items)
+        if (belongs(reading_->contents.name(item)))
+            if (std::optional<Doubt> doubt = stillHere(reading_->contents.cName(item)))
+                return doubt;
+    return std::nullopt;
+}
+
+std::optional<Doubt> Recheck::companionBeside(std::string_view systemName, const struct stat& file,
+                                              const Captured& jpeg)
 {
     if (!systemName.ends_with(".jpg"))
         return Doubt{kRawFileGone};
@@ -571,16 +705,20 @@ std::optional<Doubt> Recheck::companionBeside(std::string_view systemName, const
         if (!std::binary_search(reading_->names.begin(), reading_->names.end(), std::string_view(companion)))
             return Doubt{kRawFileGone};
     }
+    // Only a JPEG file that says when it was shot needs its RAW file read.
+    const Captured raw = jpeg.capture.time.empty() ? Captured{} : captured(companion, FileKind::Raw);
     struct stat found {};
     if (fstatat(folder_.fd(), companion.c_str(), &found, 0) != 0)
         return failedLookup(errno, kRawFileGone);
     // A hard link of the file, or a link to it, is the file itself.
     if (identityOf(found) == identityOf(file))
         return Doubt{kRawFileGone};
-    return std::nullopt;
+    if (raw.read && raw.stamp != stampOf(found))
+        return Doubt{kRawFileChanged};
+    return sameShotAs(jpeg, raw);
 }
 
-std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& file)
+std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& file, const Captured& jpeg)
 {
     const auto stem = jpegStem(systemName, rule_.ignoreCase);
     if (!stem)
@@ -589,16 +727,30 @@ std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const s
     const auto [first, last] = std::equal_range(raws.begin(), raws.end(), std::pair(*stem, std::size_t{0}),
                                                 [](const auto& a, const auto& b) { return a.first < b.first; });
     int error = reading_->error;
+    std::optional<Doubt> notTheShot;
     for (auto raw = first; raw != last; ++raw) {
+        const char* rawName = reading_->contents.cName(reading_->contents.items[raw->second]);
+        const Captured read = jpeg.capture.time.empty() ? Captured{} : captured(rawName, FileKind::Raw);
         // The RAW file as it is now, not as the reading found it.
         struct stat status {};
-        if (fstatat(folder_.fd(), reading_->contents.cName(reading_->contents.items[raw->second]), &status, 0) == 0) {
-            if (S_ISREG(status.st_mode) && identityOf(status) != identityOf(file))
-                return std::nullopt;
-        } else if (errno != ENOENT && error == 0) {
-            error = errno;
+        if (fstatat(folder_.fd(), rawName, &status, 0) != 0) {
+            if (errno != ENOENT && error == 0)
+                error = errno;
+            continue;
         }
+        if (!S_ISREG(status.st_mode) || identityOf(status) == identityOf(file))
+            continue;
+        if (read.read && read.stamp != stampOf(status))
+            return Doubt{kRawFileChanged};
+        // Another RAW file of the same name may yet hold the shot.
+        if (std::optional<Doubt> doubt = sameShotAs(jpeg, read)) {
+            notTheShot = doubt;
+            continue;
+        }
+        return std::nullopt;
     }
+    if (notTheShot)
+        return notTheShot;
     if (error != 0)
         return Doubt{errorText(error), error};
     return Doubt{kRawFileGone};

@@ -5,6 +5,7 @@
 // decide again, right before a removal, whether the reason still holds.
 #pragma once
 
+#include "capture.h"
 #include "folder.h"
 #include "folderwatch.h"
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace pairsweep {
@@ -33,6 +35,10 @@ struct MatchRule {
     // Pairs and orphans: JPEG names end in ".jpg" or ".jpeg" in any case,
     // and the extensions match in any case, instead of both exactly.
     bool ignoreCase = false;
+    // Right before a JPEG file goes, its RAW file must be shown by the
+    // capture data of both to hold the same shot; without it, only capture
+    // data that disagrees keeps the JPEG file.
+    bool provenPairsOnly = false;
 
     bool operator==(const MatchRule&) const = default;
 
@@ -50,6 +56,10 @@ std::optional<std::string_view> jpegStem(std::string_view name, bool ignoreCase)
 std::optional<std::string_view> rawStem(std::string_view name, const std::vector<std::string>& extensions,
                                         bool ignoreCase);
 
+// A sidecar file of a RAW file: "NAME.NEF.xmp" or "NAME.xmp", the endings in
+// any case, that the rule does not take for a RAW file itself.
+bool isSidecarName(std::string_view name, const MatchRule& rule);
+
 // A subfolder to enter: a real folder, not hidden, not a link.
 struct Subfolder {
     std::string systemName;
@@ -59,8 +69,9 @@ struct Subfolder {
 // A file the rule lists.
 struct FoundFile {
     std::string systemName;
-    EntryStamp stamp;   // the entry's own status
-    std::int64_t size;  // its size, a link followed
+    EntryStamp stamp;      // the entry's own status
+    std::int64_t size;     // its size, a link followed
+    bool sidecar = false;  // an orphan's sidecar file, listed to go with it
 };
 
 // What one reading of a folder gives a scan.
@@ -87,6 +98,10 @@ inline constexpr const char* kRawFileGone = "its RAW file is gone";
 inline constexpr const char* kJpegFileBeside = "a JPEG file is now beside it";
 inline constexpr const char* kNoJpegFileLeft = "its folder holds no JPEG file any more";
 inline constexpr const char* kFolderChanged = "folder changed since the scan";
+inline constexpr const char* kRawFileAnotherPhoto = "its RAW file is another photo";
+inline constexpr const char* kRawFileUnproven = "its RAW file is not shown to be the same photo";
+inline constexpr const char* kRawFileChanged = "its RAW file changed while it was checked";
+inline constexpr const char* kRawFileStays = "its RAW file stays";
 
 // Why a listed file stays.
 struct Doubt {
@@ -109,22 +124,39 @@ public:
     ~Recheck();
 
     // Nothing when the entry is still the one the scan listed and the reason
-    // it was listed for holds now; else why it must stay. The reason's last
-    // lookup is the last system call made: an act that follows at once acts
-    // on what was just established.
+    // it was listed for holds now; else why it must stay. For a JPEG file,
+    // the capture data of the file and of its RAW file are read first and
+    // must not tell of two photos. The reason's last lookup is the last system
+    // call made: an act that follows at once acts on what was just
+    // established.
     std::optional<Doubt> justify(std::string_view systemName, const EntryStamp& listed);
+    // The entry of that name went in this pass: its sidecar files may follow.
+    void acted(std::string_view systemName);
 
 private:
     struct Reading;
     void read();
-    std::optional<Doubt> companionBeside(std::string_view systemName, const struct stat& file);
-    std::optional<Doubt> rawFileBeside(std::string_view systemName, const struct stat& file);
+    // What a file's header says of its shot, and the status of the file that
+    // was read, for the checks after it to compare.
+    struct Captured {
+        bool read = false;
+        Capture capture;
+        EntryStamp stamp;
+    };
+    Captured captured(const std::string& name, FileKind kind) const;
+    // Whether the RAW file read holds the JPEG file's shot, as far as the rule
+    // asks; its doubt, if any.
+    std::optional<Doubt> sameShotAs(const Captured& jpeg, const Captured& raw) const;
+    std::optional<Doubt> companionBeside(std::string_view systemName, const struct stat& file, const Captured& jpeg);
+    std::optional<Doubt> rawFileBeside(std::string_view systemName, const struct stat& file, const Captured& jpeg);
     std::optional<Doubt> noJpegFileBeside(std::string_view systemName);
+    std::optional<Doubt> rawFileWent(std::string_view sidecar);
 
     const Folder& folder_;
     const MatchRule& rule_;
     std::unique_ptr<FolderWatch> watch_;  // orphans: names that appear after the reading
     std::unique_ptr<Reading> reading_;
+    std::unordered_set<std::string> acted_;
 };
 
 }  // namespace pairsweep

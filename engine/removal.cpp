@@ -96,10 +96,13 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
                 continue;
             break;
         }
+        recheck->acted(file.systemName);
         progress.removed(position);
         ++result.removed;
+        if (file.folder.rule->kind == MatchRule::Kind::Orphans && isSidecarName(file.systemName, *file.folder.rule))
+            ++result.sidecars;
     }
-    progress.setStatusText(removedText(kind, result.removed, removal));
+    progress.setStatusText(removedText(kind, result.removed - result.sidecars, removal, result.sidecars));
     return result;
 }
 

@@ -64,8 +64,9 @@ public:
 };
 
 struct RemovalResult {
-    std::size_t removed = 0;
-    bool stopped = false;  // stopRequested() said so before the last file
+    std::size_t removed = 0;   // sidecar files included
+    std::size_t sidecars = 0;  // of those, orphans' sidecar files
+    bool stopped = false;      // stopRequested() said so before the last file
     // The medium gave way: the system's error, and the folder (its path as
     // scanned) in which it did; 0 when it held.
     int mediumError = 0;

@@ -58,10 +58,12 @@ private:
             for (const FoundFile& file : listing.found) {
                 sink_.append(folder, file);
                 ++result_.count;
+                sidecars_ += file.sidecar ? 1 : 0;
                 result_.totalSize = addSize(result_.totalSize, file.size);
             }
         }
-        progress_.setStatusText(foundText(listing.rule->listedKind(), sink_.count(), result_.totalSize));
+        progress_.setStatusText(
+            foundText(listing.rule->listedKind(), sink_.count() - sidecars_, result_.totalSize, sidecars_));
 
         if (!request_.includeSubfolders()) {
             ahead_.skipBelow(node);
@@ -86,6 +88,7 @@ private:
     FileSink& sink_;
     ScanProgress& progress_;
     ScanResult result_;
+    std::size_t sidecars_ = 0;  // of the files listed, orphans' sidecar files
     std::shared_ptr<const MatchRule> rule_;
     ReadAhead ahead_{nullptr};
 };

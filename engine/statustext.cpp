@@ -16,15 +16,26 @@ std::string enteringText(const std::string& path)
     return "Scanning " + path + " ... ";
 }
 
-std::string foundText(const char* kind, std::size_t count, std::int64_t totalSize)
+namespace {
+
+std::string files(const char* kind, std::size_t count, std::size_t sidecars)
 {
-    return std::to_string(count) + " " + kind + " file(s) found. Total file size: " + FormatSize(totalSize);
+    std::string text = std::to_string(count) + " " + kind + " file(s)";
+    if (sidecars > 0)
+        text += " and " + std::to_string(sidecars) + " sidecar file(s)";
+    return text;
 }
 
-std::string removedText(const char* kind, std::size_t count, Removal removal)
+}  // namespace
+
+std::string foundText(const char* kind, std::size_t count, std::int64_t totalSize, std::size_t sidecars)
 {
-    return std::to_string(count) + " " + kind
-           + (removal == Removal::Trash ? " file(s) moved to the trash" : " file(s) deleted");
+    return files(kind, count, sidecars) + " found. Total file size: " + FormatSize(totalSize);
+}
+
+std::string removedText(const char* kind, std::size_t count, Removal removal, std::size_t sidecars)
+{
+    return files(kind, count, sidecars) + (removal == Removal::Trash ? " moved to the trash" : " deleted");
 }
 
 }  // namespace pairsweep

@@ -34,7 +34,7 @@ check() {
 }
 
 check "pairsweep-cli --n" "--null"
-check "pairsweep-cli -r -" "--any-raw|--delete|--extension|--help|--ignore-case|--null|--orphans|--subfolders|--trash|--verbose|--version|--yes|-0|-e|-i|-r|-v"
+check "pairsweep-cli -r -" "--any-raw|--delete|--extension|--help|--ignore-case|--null|--orphans|--strict-pairs|--subfolders|--trash|--verbose|--version|--yes|-0|-e|-i|-r|-v"
 check "pairsweep-cli -e N" "NEF|NRW"
 check "pairsweep-cli ph" "photos 2024"
 check "pairsweep-cli -r -- -d" "-dash photos|-dry"

@@ -200,6 +200,11 @@ TEST(Cli, usageErrorsExitWithTwoAndSayWhat)
         // An unset variable must not become the root folder.
         {{"-r", "--delete", "--yes", ""}, "FOLDER is empty; name \"/\" to scan the root folder"},
         {{"--delete", "--trash", "--yes", "/tmp"}, "--delete and --trash exclude each other"},
+        {{"--strict-pairs", "--orphans", "--trash", "--yes", "/tmp"},
+         "--strict-pairs keeps JPEG files; with --orphans no JPEG file is touched"},
+        {{"--strict-pairs", "/tmp"},
+         "--strict-pairs goes with --delete or --trash: it is checked right before each "
+         "file goes"},
         {{"--trash", "/tmp"}, "--trash asks for confirmation on a terminal"},
         // A JPEG file would be its own RAW file.
         {{"-e", "jpg", "/tmp"}, "'jpg' is the JPEG files' own extension, not a RAW one"},
@@ -578,7 +583,8 @@ TEST(Cli, manPageAndCompletionKnowEveryOptionThatHelpShows)
         EXPECT_TRUE(holdsWord(completion, "--" + name)) << name;
         ++options;
     }
-    EXPECT_EQ(options, 12u);  // -e -i --any-raw --orphans -r -v -0 --delete --trash --yes --help --version
+    EXPECT_EQ(options, 13u);  // -e -i --any-raw --orphans --strict-pairs -r -v -0 --delete --trash --yes --help
+                              // --version
 }
 
 // A copy of a camera card: upper- and lower-case names, two makers' RAW

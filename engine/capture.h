@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// The capture data a photo carries in its header (when it was shot, and by
+// which camera), read from an open file, and whether a JPEG file and a RAW
+// file hold the same shot by it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pairsweep {
+
+struct Capture {
+    std::string time;        // DateTimeOriginal, "YYYY:MM:DD HH:MM:SS"
+    std::string subSeconds;  // SubSecTimeOriginal
+    std::string make;
+    std::string model;
+    std::string serial;  // the body's serial number
+    bool operator==(const Capture&) const = default;
+};
+
+enum class FileKind { Jpeg, Raw };
+
+// The capture data in the header of an open regular file of that size: a
+// JPEG file's Exif segment, or a RAW file's own metadata (any format the
+// metadata library knows: those built on TIFF, CR3, and the JPEG preview of
+// a Fujifilm RAF file). Reads the header only, never the whole file;
+// whatever cannot be read or parsed (a truncated or broken header, a format
+// not known) gives no data, never an error.
+Capture captureOf(int fd, std::int64_t size, FileKind kind);
+
+enum class SameShot {
+    Proven,     // both were shot at the same moment, by the same camera where both say
+    Unknown,    // one of them, or both, do not say when they were shot
+    Different,  // what both say disagrees: another photo
+};
+
+SameShot sameShot(const Capture& jpeg, const Capture& raw);
+
+}  // namespace pairsweep
