@@ -9,16 +9,18 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pairsweep {
 namespace {
 
 // What is read of a file at first, to tell what it is: most files of a tree
-// without capture data end their part here. A JPEG file's Exif segment is
-// then read where it lies; of a RAW file, kHead holds its own metadata as
-// cameras write it, and only where that leaves the capture time unread, and
-// the file is larger, is more read.
+// without capture data end their part here, and cameras write the capture
+// data early enough for most others to end here too. Only where that is not
+// enough is more read: the rest of a JPEG file's Exif segment, or kHead of a
+// RAW file, and kLargerHead where the time is still missing.
 constexpr std::size_t kFirst = 4 * 1024;
 constexpr std::size_t kHead = 64 * 1024;
 constexpr std::size_t kLargerHead = 1024 * 1024;
@@ -101,6 +103,28 @@ Capture fromExif(const Exiv2::ExifData& exif)
     return capture;
 }
 
+// Enough to tell two shots apart without reading further: when it was shot,
+// by which camera, and either the fraction of the second or the body. What a
+// header cut short lacks might otherwise tell two bodies apart.
+bool complete(const Capture& capture)
+{
+    return !capture.time.empty() && !capture.make.empty() && !capture.model.empty()
+           && (!capture.subSeconds.empty() || !capture.serial.empty());
+}
+
+// The Exif data of a TIFF structure, whole or cut short (what lies beyond the
+// cut is not there, and is not asked for).
+Capture exifCapture(const unsigned char* tiff, std::size_t size)
+{
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, tiff, static_cast<std::uint32_t>(size));
+        return fromExif(exif);
+    } catch (...) {
+        return {};
+    }
+}
+
 // The Exif segment of a JPEG stream that starts at offset, decoded: the
 // markers are walked up to the first Exif segment, or to the image data,
 // reading beyond the head only what the walk needs.
@@ -134,12 +158,17 @@ Capture jpegCapture(int fd, std::int64_t offset, const std::vector<unsigned char
         if (length < 2)
             return {};
         if (type == 0xE1 && length >= 8) {
-            const std::vector<unsigned char> segment = bytesAt(at + 4, length - 2);
-            if (segment.size() == length - 2 && std::memcmp(segment.data(), "Exif\0\0", 6) == 0) {
-                Exiv2::ExifData exif;
-                Exiv2::ExifParser::decode(exif, segment.data() + 6, static_cast<std::uint32_t>(segment.size() - 6));
-                return fromExif(exif);
+            // What the head holds of the segment often holds all that is
+            // asked for: the rest is read only when the time is not in it.
+            const std::size_t inHead = head.size() > at + 4 ? std::min(head.size() - (at + 4), length - 2) : 0;
+            if (inHead >= 6 && std::memcmp(head.data() + at + 4, "Exif\0\0", 6) == 0) {
+                Capture capture = exifCapture(head.data() + at + 10, inHead - 6);
+                if (complete(capture) || inHead == length - 2)
+                    return capture;
             }
+            const std::vector<unsigned char> segment = bytesAt(at + 4, length - 2);
+            if (segment.size() == length - 2 && std::memcmp(segment.data(), "Exif\0\0", 6) == 0)
+                return exifCapture(segment.data() + 6, segment.size() - 6);
         }
         at += 2 + length;
     }
@@ -152,14 +181,19 @@ bool isJpeg(const std::vector<unsigned char>& head)
 }
 
 // Any other format the library knows (the RAW formats built on TIFF, CR3, …)
-// from the file's first bytes.
+// from the file's first bytes. A head cut short may make the library give up
+// where more of it would not: no data, then.
 Capture libraryCapture(const std::vector<unsigned char>& head)
 {
-    const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(head.data(), static_cast<long>(head.size()));
-    if (!image.get())
+    try {
+        const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(head.data(), static_cast<long>(head.size()));
+        if (!image.get())
+            return {};
+        image->readMetadata();
+        return fromExif(image->exifData());
+    } catch (...) {
         return {};
-    image->readMetadata();
-    return fromExif(image->exifData());
+    }
 }
 
 std::vector<unsigned char> headOf(int fd, std::int64_t size, std::size_t length)
@@ -184,14 +218,15 @@ Capture read(int fd, std::int64_t size, FileKind kind)
     }
     if (head.size() < 8 || std::all_of(head.begin(), head.begin() + 8, [](unsigned char c) { return c == 0; }))
         return {};
-    if (size > static_cast<std::int64_t>(head.size()))
-        head = headOf(fd, size, kHead);
+    // Cameras write the capture data first: more is read only while what was
+    // read is not enough, and beyond kHead only while the time is missing.
     Capture capture = libraryCapture(head);
-    if (capture.time.empty() && size > static_cast<std::int64_t>(head.size())) {
-        const std::vector<unsigned char> larger = headOf(fd, size, kLargerHead);
-        if (larger.size() > head.size())
-            capture = libraryCapture(larger);
+    if (!complete(capture) && size > static_cast<std::int64_t>(head.size())) {
+        head = headOf(fd, size, kHead);
+        capture = libraryCapture(head);
     }
+    if (capture.time.empty() && size > static_cast<std::int64_t>(head.size()))
+        capture = libraryCapture(headOf(fd, size, kLargerHead));
     return capture;
 }
 
@@ -209,6 +244,46 @@ Capture captureOf(int fd, std::int64_t size, FileKind kind)
     } catch (...) {
         return {};
     }
+}
+
+CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind)
+{
+    CapturedFile result;
+    struct stat before {};
+    if (fstatat(folderFd, name.c_str(), &before, 0) != 0 || !S_ISREG(before.st_mode))
+        return result;
+    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        result.read = true;
+        result.stamp = stampOf(status);
+        result.capture = captureOf(fd, status.st_size, kind);
+    }
+    ::close(fd);
+    return result;
+}
+
+CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed, struct stat& status,
+                               int& error)
+{
+    CapturedFile result;
+    error = 0;
+    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return result;
+    }
+    if (fstat(fd, &status) != 0) {
+        error = errno;
+    } else if (stampOf(status) == listed) {
+        result.read = true;
+        result.stamp = listed;
+        result.capture = captureOf(fd, status.st_size, FileKind::Jpeg);
+    }
+    ::close(fd);
+    return result;
 }
 
 SameShot sameShot(const Capture& jpeg, const Capture& raw)

@@ -5,6 +5,8 @@
 // file hold the same shot by it.
 #pragma once
 
+#include "folder.h"
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,33 @@ enum class FileKind { Jpeg, Raw };
 // whatever cannot be read or parsed (a truncated or broken header, a format
 // not known) gives no data, never an error.
 Capture captureOf(int fd, std::int64_t size, FileKind kind);
+
+// What a file's header says of its shot, and the status of the very file
+// that was read: the data belongs to a file found later only if that file
+// shows the same status.
+struct CapturedFile {
+    bool read = false;
+    Capture capture;
+    EntryStamp stamp;
+};
+
+// The named entry of an open folder, read through a link; only a regular
+// file is opened, never a device that may act on being opened, and never
+// waiting on a FIFO that took the name meanwhile.
+CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind);
+
+// A JPEG file listed as a plain file, opened without following a link, so
+// that the status of the file opened is the entry's own. Read only while it
+// shows the listed status; status is the entry's status, when it could be
+// read, and error the reason it could not be opened (0 when it was).
+CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed, struct stat& status,
+                               int& error);
+
+// The JPEG file's and its RAW file's, read ahead of the checks.
+struct CapturedPair {
+    CapturedFile jpeg;
+    CapturedFile raw;
+};
 
 enum class SameShot {
     Proven,     // both were shot at the same moment, by the same camera where both say

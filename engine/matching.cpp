@@ -590,25 +590,7 @@ Doubt failedLookup(int error, const char* absent)
 
 }  // namespace
 
-Recheck::Captured Recheck::captured(const std::string& name, FileKind kind) const
-{
-    Captured result;
-    // Never blocks on a FIFO that took the name; a link is read through, as
-    // the pairing takes it.
-    const int fd = openat(folder_.fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return result;
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        result.read = true;
-        result.stamp = stampOf(status);
-        result.capture = captureOf(fd, status.st_size, kind);
-    }
-    ::close(fd);
-    return result;
-}
-
-std::optional<Doubt> Recheck::sameShotAs(const Captured& jpeg, const Captured& raw) const
+std::optional<Doubt> Recheck::sameShotAs(const CapturedFile& jpeg, const CapturedFile& raw) const
 {
     const SameShot same = sameShot(jpeg.capture, raw.capture);
     if (same == SameShot::Different)
@@ -618,18 +600,40 @@ std::optional<Doubt> Recheck::sameShotAs(const Captured& jpeg, const Captured& r
     return std::nullopt;
 }
 
-std::optional<Doubt> Recheck::justify(std::string_view systemName, const EntryStamp& listed)
+std::optional<Doubt> Recheck::justify(std::string_view systemName, const EntryStamp& listed, const CapturedPair* ahead)
 {
     const std::string name(systemName);
-    // The slow part first: what the JPEG file's header says. Every check
-    // after it tells whether it was the listed file that was read.
     const bool jpegRule = rule_.kind != MatchRule::Kind::Orphans;
-    const Captured jpeg = jpegRule ? captured(name, FileKind::Jpeg) : Captured{};
+    CapturedFile jpeg;
     struct stat own {};
-    if (fstatat(folder_.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
-        return Doubt{errorText(errno), errno};
-    if (stampOf(own) != listed)
-        return Doubt{kChangedSinceScan};
+    bool checked = false;
+    if (ahead) {
+        jpeg = ahead->jpeg;
+    } else if (jpegRule && listed.type == S_IFREG) {
+        // A JPEG file listed as a plain file: one look both checks the entry
+        // and tells that what its header says is the listed file's.
+        int error = 0;
+        jpeg = captureListedJpeg(folder_.fd(), name, listed, own, error);
+        if (error == ELOOP)
+            return Doubt{kChangedSinceScan};  // a link now
+        if (error == 0) {
+            if (stampOf(own) != listed)
+                return Doubt{kChangedSinceScan};
+            checked = true;
+        } else if (error != EACCES && error != EPERM) {
+            return Doubt{errorText(error), error};
+        }
+        // A file that may not be read can still go: its name decides.
+    } else if (jpegRule && listed.type == S_IFLNK) {
+        // A listed link is read through, as the pairing takes it.
+        jpeg = captureEntry(folder_.fd(), name, FileKind::Jpeg);
+    }
+    if (!checked) {
+        if (fstatat(folder_.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+            return Doubt{errorText(errno), errno};
+        if (stampOf(own) != listed)
+            return Doubt{kChangedSinceScan};
+    }
     struct stat followed = own;
     if (S_ISLNK(own.st_mode) && fstatat(folder_.fd(), name.c_str(), &followed, 0) != 0)
         return meansAbsent(errno) ? Doubt{kChangedSinceScan} : Doubt{errorText(errno), errno};
@@ -638,7 +642,7 @@ std::optional<Doubt> Recheck::justify(std::string_view systemName, const EntrySt
     // Each rule's check of the reason ends with the lookup that establishes
     // it now, and the act follows it at once.
     switch (rule_.kind) {
-    case MatchRule::Kind::Companion: return companionBeside(systemName, followed, jpeg);
+    case MatchRule::Kind::Companion: return companionBeside(systemName, followed, jpeg, ahead ? &ahead->raw : nullptr);
     case MatchRule::Kind::Pairs: return rawFileBeside(systemName, followed, jpeg);
     case MatchRule::Kind::Orphans:
         return isSidecarName(systemName, rule_) ? rawFileWent(systemName) : noJpegFileBeside(systemName);
@@ -689,7 +693,7 @@ std::optional<Doubt> Recheck::rawFileWent(std::string_view sidecar)
 }
 
 std::optional<Doubt> Recheck::companionBeside(std::string_view systemName, const struct stat& file,
-                                              const Captured& jpeg)
+                                              const CapturedFile& jpeg, const CapturedFile* rawAhead)
 {
     if (!systemName.ends_with(".jpg"))
         return Doubt{kRawFileGone};
@@ -706,7 +710,9 @@ std::optional<Doubt> Recheck::companionBeside(std::string_view systemName, const
             return Doubt{kRawFileGone};
     }
     // Only a JPEG file that says when it was shot needs its RAW file read.
-    const Captured raw = jpeg.capture.time.empty() ? Captured{} : captured(companion, FileKind::Raw);
+    CapturedFile raw;
+    if (!jpeg.capture.time.empty())
+        raw = rawAhead && rawAhead->read ? *rawAhead : captureEntry(folder_.fd(), companion, FileKind::Raw);
     struct stat found {};
     if (fstatat(folder_.fd(), companion.c_str(), &found, 0) != 0)
         return failedLookup(errno, kRawFileGone);
@@ -718,7 +724,8 @@ std::optional<Doubt> Recheck::companionBeside(std::string_view systemName, const
     return sameShotAs(jpeg, raw);
 }
 
-std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& file, const Captured& jpeg)
+std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& file,
+                                            const CapturedFile& jpeg)
 {
     const auto stem = jpegStem(systemName, rule_.ignoreCase);
     if (!stem)
@@ -730,7 +737,8 @@ std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const s
     std::optional<Doubt> notTheShot;
     for (auto raw = first; raw != last; ++raw) {
         const char* rawName = reading_->contents.cName(reading_->contents.items[raw->second]);
-        const Captured read = jpeg.capture.time.empty() ? Captured{} : captured(rawName, FileKind::Raw);
+        const CapturedFile read = jpeg.capture.time.empty() ? CapturedFile{}
+                                                            : captureEntry(folder_.fd(), rawName, FileKind::Raw);
         // The RAW file as it is now, not as the reading found it.
         struct stat status {};
         if (fstatat(folder_.fd(), rawName, &status, 0) != 0) {

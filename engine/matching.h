@@ -129,26 +129,22 @@ public:
     // must not tell of two photos. The reason's last lookup is the last system
     // call made: an act that follows at once acts on what was just
     // established.
-    std::optional<Doubt> justify(std::string_view systemName, const EntryStamp& listed);
+    // ahead, when given, is what the headers said as they were read ahead of
+    // this moment; else they are read now.
+    std::optional<Doubt> justify(std::string_view systemName, const EntryStamp& listed,
+                                 const CapturedPair* ahead = nullptr);
     // The entry of that name went in this pass: its sidecar files may follow.
     void acted(std::string_view systemName);
 
 private:
     struct Reading;
     void read();
-    // What a file's header says of its shot, and the status of the file that
-    // was read, for the checks after it to compare.
-    struct Captured {
-        bool read = false;
-        Capture capture;
-        EntryStamp stamp;
-    };
-    Captured captured(const std::string& name, FileKind kind) const;
     // Whether the RAW file read holds the JPEG file's shot, as far as the rule
     // asks; its doubt, if any.
-    std::optional<Doubt> sameShotAs(const Captured& jpeg, const Captured& raw) const;
-    std::optional<Doubt> companionBeside(std::string_view systemName, const struct stat& file, const Captured& jpeg);
-    std::optional<Doubt> rawFileBeside(std::string_view systemName, const struct stat& file, const Captured& jpeg);
+    std::optional<Doubt> sameShotAs(const CapturedFile& jpeg, const CapturedFile& raw) const;
+    std::optional<Doubt> companionBeside(std::string_view systemName, const struct stat& file, const CapturedFile& jpeg,
+                                         const CapturedFile* rawAhead);
+    std::optional<Doubt> rawFileBeside(std::string_view systemName, const struct stat& file, const CapturedFile& jpeg);
     std::optional<Doubt> noJpegFileBeside(std::string_view systemName);
     std::optional<Doubt> rawFileWent(std::string_view sidecar);
 

@@ -2,6 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "removal.h"
 
+#include "captureahead.h"
+#include "fsrules.h"
+
 #include <cerrno>
 #include <memory>
 
@@ -46,12 +49,29 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
     Folder folder;
     int openError = 0;
     std::unique_ptr<Recheck> recheck;
+    // The headers of the JPEG files about to be met are read ahead, on a
+    // thread of their own, as far ahead as this.
+    constexpr std::size_t kReadAhead = 64;
+    CaptureAhead ahead;
+    std::size_t queued = files.size();  // every position from here on is queued
     // From the end, so that removing an entry moves only entries already done.
     for (std::size_t position = files.size(); position-- > 0;) {
         if (progress.stopRequested()) {
             result.stopped = true;
             break;
         }
+        while (queued > 0 && queued + kReadAhead > position + 1) {
+            const ListedFiles::File next = files.at(--queued);
+            const MatchRule& rule = *next.folder.rule;
+            // Links and entries of other types are read by the pass itself.
+            if (rule.kind == MatchRule::Kind::Orphans || next.stamp.type != S_IFREG)
+                continue;
+            ahead.add({queued, next.folder.systemPath, next.folder.identity, std::string(next.systemName), next.stamp,
+                       rule.kind == MatchRule::Kind::Companion && next.systemName.ends_with(".jpg")
+                           ? companionPath(next.systemName, rule.extensions.front())
+                           : std::string()});
+        }
+        const std::optional<CapturedPair> read = ahead.take(position);
         const ListedFiles::File file = files.at(position);
         if (files.folderIndexAt(position) != openIndex) {
             recheck.reset();
@@ -85,7 +105,7 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
         const JustifiedFile justified{folder, file};
         std::optional<Doubt> doubt = act.prepare(justified);
         if (!doubt) {
-            doubt = recheck->justify(file.systemName, file.stamp);
+            doubt = recheck->justify(file.systemName, file.stamp, read ? &*read : nullptr);
             if (doubt)
                 act.withdraw(justified);
             else

@@ -120,6 +120,31 @@ TEST(SamePhoto, anotherPhotosRawFileAmongSeveralOfTheNameIsPassedForTheOneThatHo
     EXPECT_NE(run.err.find(tree.path("b.jpg") + ": its RAW file is another photo"), std::string::npos) << run.err;
 }
 
+TEST(SamePhoto, aRawFileReplacedAfterItsHeaderWasReadKeepsTheJpegFile)
+{
+    // Another program puts another photo in the RAW file's place between the
+    // reading of its header (its first status read) and its last lookup.
+    TempTree tree;
+    write(tree, "a.jpg", testing::jpegWithCapture(kBodyA));
+    write(tree, "a.NEF", testing::tiffRawWithCapture(kBodyA));
+    write(tree, "other.NEF", testing::tiffRawWithCapture(kBodyB));
+    const TempTree home;
+    RunOptions options = desktop(home);
+    options.environment["LD_PRELOAD"] = PAIRSWEEP_STANDIN;
+    options.environment["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    options.environment["PAIRSWEEP_STANDIN_LOG"] = home.path("standin.log");
+    options.environment["PAIRSWEEP_STANDIN_AT"] = "fstatat:a.NEF#2";
+    options.environment["PAIRSWEEP_STANDIN_DO"] = "rename " + tree.path("other.NEF") + " " + tree.path("a.NEF");
+    const CliRun run = runCli({"--delete", "--yes", tree.root()}, options);
+
+    ASSERT_EQ(readAll(home.path("standin.log")),
+              "did: rename " + tree.path("other.NEF") + " " + tree.path("a.NEF") + "\n");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(tree.exists("a.jpg"));
+    EXPECT_NE(run.err.find(tree.path("a.jpg") + ": its RAW file changed while it was checked"), std::string::npos)
+        << run.err;
+}
+
 // An orphaned RAW file's sidecars: its own, the one its name shares, in any
 // case of the endings; and sidecars whose RAW file stays.
 TEST(Sidecars, goToTheTrashWithTheirRawFileEachWithItsOwnRecord)

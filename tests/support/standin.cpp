@@ -6,7 +6,8 @@
 // took place.
 //   PAIRSWEEP_STANDIN_AT    when to act, once: "unlinkat#N", "renameat2#N",
 //                           "renameat#N" (right before the program's Nth call
-//                           of it), or
+//                           of it), "fstatat:NAME#N" (right before its Nth
+//                           status read of an entry of that name), or
 //                           "opendir:PATH:N" (the Nth reading of the folder
 //                           PATH begins)
 //   PAIRSWEEP_STANDIN_DO    what to do, steps separated by "|": "unlink P",
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -40,6 +42,7 @@ int readings = 0;
 int unlinks = 0;
 int renames = 0;
 int plainRenames = 0;
+std::map<std::string, int> lookups;
 
 std::vector<std::string> split(const std::string& text, char separator)
 {
@@ -201,9 +204,24 @@ int faccessat(int folder, const char* name, int mode, int flags)
     return real(folder, name, mode, flags);
 }
 
+// Counts the status reads of a name, for a moment that names it.
+void lookedUp(const char* name)
+{
+    const char* at = std::getenv("PAIRSWEEP_STANDIN_AT");
+    if (!at || !name || !std::string(at).starts_with("fstatat:"))
+        return;
+    int count = 0;
+    {
+        const std::lock_guard lock(acting);
+        count = ++lookups[name];
+    }
+    standIn("fstatat:" + std::string(name) + "#" + std::to_string(count));
+}
+
 int fstatat(int folder, const char* name, struct stat* status, int flags)
 {
     static auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    lookedUp(name);
     if (const int error = failureFor(name)) {
         errno = error;
         return -1;
@@ -214,6 +232,7 @@ int fstatat(int folder, const char* name, struct stat* status, int flags)
 int fstatat64(int folder, const char* name, struct stat64* status, int flags)
 {
     static auto real = next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+    lookedUp(name);
     if (const int error = failureFor(name)) {
         errno = error;
         return -1;
