@@ -58,9 +58,10 @@ const char kUsage[] =
     "\n"
     "Listed paths go to standard output, one per line; status texts and every\n"
     "folder that could not be read go to standard error. Exit status: 0 all\n"
-    "read and done, 1 something could not be read, deleted or moved, 2 usage\n"
-    "error, 128 and the signal's number (130 SIGINT, 143 SIGTERM, 129 SIGHUP,\n"
-    "131 SIGQUIT) stopped by that signal while deleting or moving.\n";
+    "read and done, 1 something could not be read, deleted or moved, or the\n"
+    "card or share went away while deleting or moving, 2 usage error, 128 and\n"
+    "the signal's number (130 SIGINT, 143 SIGTERM, 129 SIGHUP, 131 SIGQUIT)\n"
+    "stopped by that signal while deleting or moving.\n";
 
 enum LongOnly { kAnyRaw = 256, kOrphans, kStrictPairs, kDelete, kTrash, kYes, kHelp, kVersion };
 

@@ -196,6 +196,20 @@ Capture libraryCapture(const std::vector<unsigned char>& head)
     }
 }
 
+// Read through the descriptor's own file, whatever path led to it.
+Capture mediaCapture(int fd)
+{
+    try {
+        const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open("/proc/self/fd/" + std::to_string(fd));
+        if (!image.get() || image->imageType() != Exiv2::ImageType::bmff)
+            return {};
+        image->readMetadata();
+        return fromExif(image->exifData());
+    } catch (...) {
+        return {};
+    }
+}
+
 std::vector<unsigned char> headOf(int fd, std::int64_t size, std::size_t length)
 {
     return readAt(fd, 0, static_cast<std::size_t>(std::min<std::int64_t>(size, static_cast<std::int64_t>(length))));
@@ -218,6 +232,10 @@ Capture read(int fd, std::int64_t size, FileKind kind)
     }
     if (head.size() < 8 || std::all_of(head.begin(), head.begin() + 8, [](unsigned char c) { return c == 0; }))
         return {};
+    // A CR3 file (ISO base media) holds its capture data in boxes that the
+    // library finds by seeking past the image data, not in a head.
+    if (head.size() >= 12 && std::memcmp(head.data() + 4, "ftyp", 4) == 0)
+        return mediaCapture(fd);
     // Cameras write the capture data first: more is read only while what was
     // read is not enough, and beyond kHead only while the time is missing.
     Capture capture = libraryCapture(head);

@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         Header{"bigEndianTiffRaw", testing::tiffRawWithCapture(kShot, 8192, true), FileKind::Raw, expected(kShot)},
         Header{"tiffRawLargerThanItsHead", testing::tiffRawWithCapture(kShot, 3 << 20), FileKind::Raw, expected(kShot)},
         Header{"fujifilmRaf", rafWithCapture(kShot), FileKind::Raw, expected(kShot)},
+        Header{"canonCr3", testing::cr3WithCapture(kShot), FileKind::Raw, expected(kShot)},
         Header{"rawOfZeros", std::string(20000, '\0'), FileKind::Raw, {}},
         Header{"jpegOfZeros", std::string(20000, '\0'), FileKind::Jpeg, {}},
         Header{"tiffTakenForAJpeg", testing::tiffRawWithCapture(kShot), FileKind::Jpeg, {}},
@@ -118,6 +119,7 @@ TEST(CaptureFromBrokenHeaders, everyTruncationAndDamageGivesNoDataOrWellFormedDa
         {testing::tiffRawWithCapture(kShot, 64), FileKind::Raw},
         {testing::tiffRawWithCapture(kShot, 64, true), FileKind::Raw},
         {rafWithCapture(kShot), FileKind::Raw},
+        {testing::cr3WithCapture(kShot, 64), FileKind::Raw},
     };
     std::uint64_t state = 20261215;
     const auto random = [&](std::uint64_t below) {

@@ -106,6 +106,48 @@ std::string exifTiff(const CaptureTags& tags, bool bigEndian)
     return out;
 }
 
+namespace {
+
+// A TIFF structure whose first IFD holds these entries itself.
+std::string tiffOf(const std::vector<Entry>& entries)
+{
+    const Writer writer(false);
+    std::string out("II*\0", 4);
+    writer.u32(out, 8);
+    return out + writer.ifd(entries, 8);
+}
+
+std::string box(const char* type, const std::string& payload)
+{
+    const std::uint32_t size = static_cast<std::uint32_t>(8 + payload.size());
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((size >> shift) & 0xFF));
+    return out + type + payload;
+}
+
+}  // namespace
+
+std::string cr3WithCapture(const CaptureTags& tags, std::size_t imageBytes)
+{
+    std::vector<Entry> camera;
+    if (!tags.make.empty())
+        camera.push_back({0x010F, 2, tags.make});
+    if (!tags.model.empty())
+        camera.push_back({0x0110, 2, tags.model});
+    std::vector<Entry> shot;
+    if (!tags.time.empty())
+        shot.push_back({0x9003, 2, tags.time});
+    if (!tags.subSeconds.empty())
+        shot.push_back({0x9291, 2, tags.subSeconds});
+    if (!tags.serial.empty())
+        shot.push_back({0xA431, 2, tags.serial});
+    // Canon's box of metadata: IFD0 in CMT1, the Exif tags in CMT2.
+    const std::string canon("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
+    const std::string moov = box("moov", box("uuid", canon + box("CMT1", tiffOf(camera)) + box("CMT2", tiffOf(shot))));
+    return box("ftyp", std::string("crx \0\0\0\1crx isom", 16)) + moov + box("mdat", std::string(imageBytes, '\x5A'));
+}
+
 std::string jpegWithCapture(const CaptureTags& tags)
 {
     const std::string tiff = exifTiff(tags);

@@ -25,6 +25,10 @@ std::string exifTiff(const CaptureTags& tags, bool bigEndian = false);
 // Start of image, the Exif segment, a few bytes of image data, end of image.
 std::string jpegWithCapture(const CaptureTags& tags);
 
+// A CR3 file: ISO base media boxes, with Canon's metadata boxes holding the
+// tags, then the image data.
+std::string cr3WithCapture(const CaptureTags& tags, std::size_t imageBytes = 200000);
+
 // The TIFF structure followed by image bytes, as a camera's RAW file.
 std::string tiffRawWithCapture(const CaptureTags& tags, std::size_t imageBytes = 8192, bool bigEndian = false);
 
