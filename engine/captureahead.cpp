@@ -34,10 +34,12 @@ void CaptureAhead::add(Job job)
 {
     if (!worker_.joinable())
         return;
-    {
-        const std::lock_guard lock(mutex_);
-        slots_.push_back({std::move(job), false, {}});
-    }
+    const std::lock_guard lock(mutex_);
+    slots_.push_back({std::move(job), false, {}});
+}
+
+void CaptureAhead::begin()
+{
     changed_.notify_all();
 }
 

@@ -36,8 +36,10 @@ public:
     CaptureAhead(const CaptureAhead&) = delete;
     CaptureAhead& operator=(const CaptureAhead&) = delete;
 
-    // Queues the next file the pass will meet.
+    // Queues the next file the pass will meet; the reading begins once the
+    // queue is handed over with begin(), so that a batch wakes the thread once.
     void add(Job job);
+    void begin();
     // What was read for the file at this position, once it has been; nothing
     // when it was not queued, or when no thread could be had to read it.
     std::optional<CapturedPair> take(std::size_t position);

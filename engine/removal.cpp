@@ -60,16 +60,21 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
             result.stopped = true;
             break;
         }
-        while (queued > 0 && queued + kReadAhead > position + 1) {
-            const ListedFiles::File next = files.at(--queued);
-            const MatchRule& rule = *next.folder.rule;
-            // Links and entries of other types are read by the pass itself.
-            if (rule.kind == MatchRule::Kind::Orphans || next.stamp.type != S_IFREG)
-                continue;
-            ahead.add({queued, next.folder.systemPath, next.folder.identity, std::string(next.systemName), next.stamp,
-                       rule.kind == MatchRule::Kind::Companion && next.systemName.ends_with(".jpg")
-                           ? companionPath(next.systemName, rule.extensions.front())
-                           : std::string()});
+        // Topped up in batches, once half the files read ahead are met.
+        if (queued > 0 && queued + kReadAhead / 2 > position + 1) {
+            for (; queued > 0 && queued + kReadAhead > position + 1;) {
+                const ListedFiles::File next = files.at(--queued);
+                const MatchRule& rule = *next.folder.rule;
+                // Links and entries of other types are read by the pass itself.
+                if (rule.kind == MatchRule::Kind::Orphans || next.stamp.type != S_IFREG)
+                    continue;
+                ahead.add({queued, next.folder.systemPath, next.folder.identity, std::string(next.systemName),
+                           next.stamp,
+                           rule.kind == MatchRule::Kind::Companion && next.systemName.ends_with(".jpg")
+                               ? companionPath(next.systemName, rule.extensions.front())
+                               : std::string()});
+            }
+            ahead.begin();
         }
         const std::optional<CapturedPair> read = ahead.take(position);
         const ListedFiles::File file = files.at(position);
