@@ -198,7 +198,7 @@ std::variant<Options, int> parseOptions(int argc, char* argv[])
     while ((option = getopt_long(argc, argv, ":e:irv0", kLongOptions, nullptr)) != -1) {
         switch (option) {
         // Arguments are the file system's bytes, as the engine takes them.
-        case 'e': extensions.push_back(optarg); break;
+        case 'e': extensions.emplace_back(optarg); break;
         case kAnyRaw:
             extensions.insert(extensions.end(), wellKnownRawExtensions().begin(), wellKnownRawExtensions().end());
             break;

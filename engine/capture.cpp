@@ -21,9 +21,9 @@ namespace {
 // data early enough for most others to end here too. Only where that is not
 // enough is more read: the rest of a JPEG file's Exif segment, or kHead of a
 // RAW file, and kLargerHead where the time is still missing.
-constexpr std::size_t kFirst = 4 * 1024;
-constexpr std::size_t kHead = 64 * 1024;
-constexpr std::size_t kLargerHead = 1024 * 1024;
+constexpr std::size_t kFirst = std::size_t{4} * 1024;
+constexpr std::size_t kHead = std::size_t{64} * 1024;
+constexpr std::size_t kLargerHead = std::size_t{1024} * 1024;
 
 // The library reports what it finds wrong in a file on standard error, and
 // finds a lot in truncated headers: none of that is the user's business.
@@ -186,7 +186,7 @@ bool isJpeg(const std::vector<unsigned char>& head)
 Capture libraryCapture(const std::vector<unsigned char>& head)
 {
     try {
-        const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(head.data(), static_cast<long>(head.size()));
+        const auto image = Exiv2::ImageFactory::open(head.data(), static_cast<long>(head.size()));
         if (!image.get())
             return {};
         image->readMetadata();
@@ -200,7 +200,7 @@ Capture libraryCapture(const std::vector<unsigned char>& head)
 Capture mediaCapture(int fd)
 {
     try {
-        const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open("/proc/self/fd/" + std::to_string(fd));
+        const auto image = Exiv2::ImageFactory::open("/proc/self/fd/" + std::to_string(fd));
         if (!image.get() || image->imageType() != Exiv2::ImageType::bmff)
             return {};
         image->readMetadata();

@@ -54,7 +54,8 @@ private:
         if (listing.error != 0)
             progress_.folderUnreadable(path, errorText(listing.error));
         if (!listing.found.empty()) {
-            const auto folder = std::make_shared<const ScannedFolder>(node.systemPath, listing.identity, listing.rule);
+            const auto folder =
+                std::make_shared<const ScannedFolder>(ScannedFolder{node.systemPath, listing.identity, listing.rule});
             for (const FoundFile& file : listing.found) {
                 sink_.append(folder, file);
                 ++result_.count;

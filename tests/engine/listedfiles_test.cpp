@@ -15,8 +15,8 @@ namespace {
 
 std::shared_ptr<const ScannedFolder> folderAt(const std::string& path)
 {
-    return std::make_shared<const ScannedFolder>(path, FolderIdentity{1, 2},
-                                                 std::make_shared<const MatchRule>(MatchRule::companion("NEF")));
+    return std::make_shared<const ScannedFolder>(
+        ScannedFolder{path, FolderIdentity{1, 2}, std::make_shared<const MatchRule>(MatchRule::companion("NEF"))});
 }
 
 EntryStamp stamp(std::uint64_t inode, std::uint32_t type)

@@ -311,8 +311,8 @@ TEST(RemovalPass, aStandInFolderOfTheSameIdentityLosesNothingWithoutItsRawFiles)
     };
     struct stat other {};
     ASSERT_EQ(::stat(tree.path("other").c_str(), &other), 0);
-    const auto folder = std::make_shared<const ScannedFolder>(
-        tree.path("card/"), identityOf(other), std::make_shared<const MatchRule>(MatchRule::companion("NEF")));
+    const auto folder = std::make_shared<const ScannedFolder>(ScannedFolder{
+        tree.path("card/"), identityOf(other), std::make_shared<const MatchRule>(MatchRule::companion("NEF"))});
     RecordingWindow window;
     window.listed.append(folder, {"a.jpg", stampAt("other/a.jpg"), 3});
     window.listed.append(folder, {"b.jpg", stampAt("other/b.jpg"), 5});

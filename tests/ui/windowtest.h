@@ -111,8 +111,8 @@ inline void listPath(FileListModel& files, const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     const auto folder = std::make_shared<const pairsweep::ScannedFolder>(
-        path.substr(0, slash + 1), pairsweep::FolderIdentity{},
-        std::make_shared<const pairsweep::MatchRule>(pairsweep::MatchRule::companion("NEF")));
+        pairsweep::ScannedFolder{path.substr(0, slash + 1), pairsweep::FolderIdentity{},
+                                 std::make_shared<const pairsweep::MatchRule>(pairsweep::MatchRule::companion("NEF"))});
     files.append(folder, {path.substr(slash + 1), {}, 0});
 }
 
