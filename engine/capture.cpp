@@ -264,13 +264,28 @@ Capture captureOf(int fd, std::int64_t size, FileKind kind)
     }
 }
 
+namespace {
+
+// Opens an entry to read its header. Reading need not touch the file's time
+// of last access, and where the file is the user's own it does not: that
+// would be one more write to the disk per file.
+int openToRead(int folderFd, const std::string& name, int flags)
+{
+    const int fd = openat(folderFd, name.c_str(), flags | O_RDONLY | O_NOATIME | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != EPERM)
+        return fd;
+    return openat(folderFd, name.c_str(), flags | O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+}  // namespace
+
 CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind)
 {
     CapturedFile result;
     struct stat before {};
     if (fstatat(folderFd, name.c_str(), &before, 0) != 0 || !S_ISREG(before.st_mode))
         return result;
-    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openToRead(folderFd, name, 0);
     if (fd < 0)
         return result;
     struct stat status {};
@@ -288,7 +303,7 @@ CapturedFile captureListedJpeg(int folderFd, const std::string& name, const Entr
 {
     CapturedFile result;
     error = 0;
-    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = openToRead(folderFd, name, O_NOFOLLOW);
     if (fd < 0) {
         error = errno;
         return result;
