@@ -6,7 +6,8 @@
 //   PAIRSWEEP_FAIL_READDIR_IN     the folder's path, as /proc shows it
 //   PAIRSWEEP_FAIL_READDIR_AFTER  how many entries it yields before failing
 //   PAIRSWEEP_FAIL_READDIR_ERRNO  the error (default EIO)
-//   PAIRSWEEP_SLOW_REMOVALS_MS    a pause before each unlinkat() and rename
+//   PAIRSWEEP_SLOW_REMOVALS_MS    a pause before each unlinkat() and every
+//                                 rename(), renameat() and renameat2()
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,21 @@ int rename(const char* from, const char* to)
     static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
     takeTime();
     return real(from, to);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    static auto real = reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(RTLD_NEXT, "renameat"));
+    takeTime();
+    return real(fromFolder, from, toFolder, to);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    static auto real =
+        reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned int)>(dlsym(RTLD_NEXT, "renameat2"));
+    takeTime();
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 dirent* readdir(DIR* stream)
