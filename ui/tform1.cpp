@@ -4,6 +4,7 @@
 
 #include "accessiblecombobox.h"
 #include "anchorlayout.h"
+#include "busywindow.h"
 #include "filelistmodel.h"
 #include "fsrules.h"
 #include "opener.h"
@@ -204,7 +205,17 @@ void TForm1::CleanClick()
 {
     if (!confirmDelete())
         return;
+    // The pass repaints the window as it goes, rows leaving in batches, but
+    // until it ends the window takes no input, as while the confirmation was
+    // open: nothing may start a scan or touch the list under it.
+    const BusyWindow busy(*this);
+    ++removalsRunning_;
+    struct Running {
+        int& removals;
+        ~Running() { --removals; }
+    } running{removalsRunning_};
     SettleOnExit settle{*files_};
+    operations_->removalStarting();
     pairsweep::DeleteListedFiles(files_->files(), *operations_);
 }
 
@@ -359,6 +370,9 @@ void TForm1::closeEvent(QCloseEvent* event)
     // its next look at the event queue.
     if (scansRunning_ > 0)
         operations_->abandonScans();
+    // Clean finishes the file in hand and stops, the rest staying listed.
+    if (removalsRunning_ > 0)
+        operations_->stopRemoval();
     QWidget::closeEvent(event);
 }
 

@@ -94,6 +94,7 @@ private:
     bool placed_ = false;
     bool checkFrame_ = false;  // until the first paint after placing
     int scansRunning_ = 0;
+    int removalsRunning_ = 0;
     std::vector<std::string> namesWhenShown_;
 };
 

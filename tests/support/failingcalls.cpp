@@ -7,6 +7,8 @@
 //   PAIRSWEEP_FAIL_READDIR_AFTER  how many entries it yields before failing
 //   PAIRSWEEP_FAIL_READDIR_ERRNO  the error (default EIO)
 //   PAIRSWEEP_SLOW_REMOVALS_MS    a pause before each unlinkat() and rename
+//   PAIRSWEEP_SLOW_READDIR_IN     a folder that is slow to read, as /proc shows it
+//   PAIRSWEEP_SLOW_READDIR_MS     the pause before each readdir() of it
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +63,18 @@ void takeTime()
     }
 }
 
+// A slow card or share: each entry of the folder takes its time to come.
+void takeReadingTime(DIR* stream)
+{
+    const char* folder = std::getenv("PAIRSWEEP_SLOW_READDIR_IN");
+    const char* milliseconds = std::getenv("PAIRSWEEP_SLOW_READDIR_MS");
+    if (!folder || !milliseconds || folderOf(stream) != folder)
+        return;
+    const long ms = std::atol(milliseconds);
+    const timespec wait{ms / 1000, (ms % 1000) * 1000000};
+    nanosleep(&wait, nullptr);
+}
+
 }  // namespace
 
 extern "C" {
@@ -82,6 +96,7 @@ int rename(const char* from, const char* to)
 dirent* readdir(DIR* stream)
 {
     static auto real = reinterpret_cast<dirent* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir"));
+    takeReadingTime(stream);
     if (shouldFail(stream)) {
         errno = failure();
         return nullptr;
@@ -92,6 +107,7 @@ dirent* readdir(DIR* stream)
 dirent64* readdir64(DIR* stream)
 {
     static auto real = reinterpret_cast<dirent64* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir64"));
+    takeReadingTime(stream);
     if (shouldFail(stream)) {
         errno = failure();
         return nullptr;
