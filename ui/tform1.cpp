@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -289,7 +291,7 @@ bool TForm1::event(QEvent* event)
     // size is known: the title bar may now be found above the screen.
     if (event->type() == QEvent::Paint && checkFrame_) {
         checkFrame_ = false;
-        QTimer::singleShot(0, this, &TForm1::keepTitleBarReachable);
+        QTimer::singleShot(0, this, &TForm1::fitFrameToScreen);
     }
     return QWidget::event(event);
 }
@@ -378,19 +380,47 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::placeOnDesktop()
 {
-    // The frame is not known yet: until the window manager has framed the
-    // window, the client area stands for it.
+    // Where the design's size fits the screen it opens on, the window has
+    // that size; where it does not (a small screen, a large scale factor),
+    // it opens as large as fits. The frame is not known yet: until the
+    // window manager has framed the window, the client area stands for it.
+    const QRect designed(centredOnDesktop(screen()->virtualGeometry(), size()), size());
+    const QScreen* target = QGuiApplication::screenAt(designed.center());
+    const QSize fits = fittedSize(size(), roomOn(target ? *target : *screen()));
+    if (fits != size()) {
+        setMinimumSize(minimumSize().boundedTo(fits));
+        resize(fits);
+    }
     const QRect centred(centredOnDesktop(screen()->virtualGeometry(), size()), size());
     move(keptWithin(screen()->availableVirtualGeometry(), centred));
 }
 
-void TForm1::keepTitleBarReachable()
+QSize TForm1::roomOn(const QScreen& screen)
+{
+    QSize room = screen.availableGeometry().size();
+    // At a fractional scale factor the frame's margins come rounded to whole
+    // pixels, each up to half a pixel short: one pixel less keeps the whole
+    // frame on the screen.
+    const qreal ratio = screen.devicePixelRatio();
+    if (ratio != std::floor(ratio))
+        room -= QSize(1, 1);
+    return room;
+}
+
+void TForm1::fitFrameToScreen()
 {
     // Where the window manager put the frame, moved in only where it sticks
-    // out of the available area (past a panel, or the screen's edge).
+    // out of the available area (past a panel, or the screen's edge), and
+    // made smaller where it is larger than the area, so that the title bar
+    // and the status line can both be seen.
     const QRect client = geometry();
-    const QRect frame = client.marginsAdded(windowHandle()->frameMargins());
-    const QPoint to = keptWithin(screen()->availableVirtualGeometry(), frame);
-    if (to != frame.topLeft())
-        setGeometry(client.translated(to - frame.topLeft()));
+    const QMargins margins = windowHandle()->frameMargins();
+    const QRect frame = client.marginsAdded(margins);
+    const QRect room(screen()->availableGeometry().topLeft(), roomOn(*screen()));
+    const QRect fitted = fittedFrame(screen()->availableVirtualGeometry(), room, frame);
+    if (fitted == frame)
+        return;
+    const QRect fittedClient = fitted.marginsRemoved(margins);
+    setMinimumSize(minimumSize().boundedTo(fittedClient.size()));
+    setGeometry(fittedClient);
 }
