@@ -142,6 +142,7 @@ TForm1::TForm1(QWidget* parent)
         PopupMenu1->addAction(ui->popupOpenDir);
 
         connect(ui->Scan, &QPushButton::clicked, this, &TForm1::ScanClick);
+        connect(ui->editPath, &DirectoryEdit::folderNotTaken, ui->StatusBar1, &StatusLine::setSimpleText);
         connect(ui->Clean, &QPushButton::clicked, this, &TForm1::CleanClick);
         connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
         connect(ui->popupOpenFile, &QAction::triggered, this, &TForm1::popupOpenFileClick);
