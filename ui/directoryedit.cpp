@@ -68,14 +68,15 @@ void DirectoryEdit::setButtonWidth(int width)
 
 DirectoryEdit::BrowseRequest DirectoryEdit::browseRequest() const
 {
-    std::string folder = directory();
+    const std::string field = directory();
+    std::string folder = field;
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     // The dialog takes its starting folder as text, which it reads as
     // UTF-8: a folder whose bytes do not come back from that starts in the
     // nearest folder above it that does, never in a namesake.
     if (!folder.empty() && pairsweep::isFolder(folder))
-        return {toolkitPathNear(folder), QString(), QString()};
+        return {toolkitPathNear(field), QString(), QString()};
     return {QString(), text(), QString()};
 }
 
