@@ -12,8 +12,10 @@
 #include "tform1.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QListView>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -161,7 +163,24 @@ int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::str
     };
     std::size_t unlinked = 0;
     std::size_t checkedUnlinked = 0;
-    auto runWindow = [&] { return seconds([&] { form.Clean->click(); }); };
+    // How long the window goes without handling events while Clean runs: a
+    // timer asks every 5 ms, and the longest wait between its calls counts.
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, sinceTick.elapsed());
+        sinceTick.start();
+    });
+    auto runWindow = [&] {
+        ticks.start(5);
+        sinceTick.start();
+        const double time = seconds([&] { form.Clean->click(); });
+        longestStall = std::max(longestStall, sinceTick.elapsed());
+        ticks.stop();
+        return time;
+    };
     double loop = 0, checked = 0, window = 0;
     if (loopFirst) {
         loop = runLoop(list.files, false, unlinked);
@@ -176,6 +195,7 @@ int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::str
                 window / checked);
     std::printf("window clean: %zu of %zu deleted in %.1f ms; unlinkat loop: %zu in %.1f ms; ratio %.3f\n",
                 listed - form.files->count(), listed, window * 1e3, unlinked, loop * 1e3, window / loop);
+    std::printf("window clean: longest time without handling events %lld ms\n", static_cast<long long>(longestStall));
     return 0;
 }
 

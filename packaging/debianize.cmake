@@ -6,7 +6,7 @@
 # gzip -9n (no name, no time stamp, so the package builds the same twice),
 # and Dolphin's service menu not executable: KIO trusts a service menu that
 # root owns, as dpkg's files are, and lintian takes an executable file that
-# is no program for a mistake.
+# is no program for a mistake; no compiler's note in the programs.
 set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
 
 function(gzip_n file)
@@ -33,3 +33,16 @@ file(COPY ${CPACK_PAIRSWEEP_DEB_DOCS} DESTINATION "${docs}"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # A native package's changelog goes by this name.
 gzip_n("${docs}/changelog")
+
+# The compiler's name and version in each program say nothing a user needs;
+# Debian's own packages leave them out.
+find_program(OBJCOPY objcopy)
+file(GLOB programs "${root}/bin/*")
+if(OBJCOPY)
+    foreach(program IN LISTS programs)
+        execute_process(COMMAND ${OBJCOPY} --remove-section=.comment "${program}" RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "objcopy --remove-section=.comment ${program} failed: ${result}")
+        endif()
+    endforeach()
+endif()

@@ -19,11 +19,17 @@ endif()
 set(expected
     "usr/bin/pairsweep|-rwxr-xr-x" "usr/bin/pairsweep-cli|-rwxr-xr-x"
     "usr/share/applications/pairsweep.desktop|-rw-r--r--"
+    "usr/share/icons/hicolor/16x16/apps/pairsweep.png|-rw-r--r--"
+    "usr/share/icons/hicolor/24x24/apps/pairsweep.png|-rw-r--r--"
     "usr/share/icons/hicolor/32x32/apps/pairsweep.png|-rw-r--r--"
+    "usr/share/icons/hicolor/48x48/apps/pairsweep.png|-rw-r--r--"
+    "usr/share/icons/hicolor/64x64/apps/pairsweep.png|-rw-r--r--"
+    "usr/share/icons/hicolor/128x128/apps/pairsweep.png|-rw-r--r--"
+    "usr/share/icons/hicolor/256x256/apps/pairsweep.png|-rw-r--r--"
     "usr/share/icons/hicolor/scalable/apps/pairsweep.svg|-rw-r--r--"
     "usr/share/man/man1/pairsweep.1.gz|-rw-r--r--" "usr/share/man/man1/pairsweep-cli.1.gz|-rw-r--r--"
     "usr/share/bash-completion/completions/pairsweep-cli|-rw-r--r--"
-    "usr/share/metainfo/io.github.pairsweep.Pairsweep.metainfo.xml|-rw-r--r--"
+    "usr/share/metainfo/io.github.pairsweep.pairsweep.metainfo.xml|-rw-r--r--"
     "usr/share/doc/pairsweep/copyright|-rw-r--r--" "usr/share/doc/pairsweep/changelog.gz|-rw-r--r--"
     # dpkg's files are root's, which KIO trusts without the executable bit.
     "usr/share/kio/servicemenus/pairsweep-dolphin.desktop|-rw-r--r--"
@@ -108,4 +114,16 @@ message(STATUS "lintian:\n${report}")
 string(REGEX MATCH "(^|\n)[EW]: [^\n]*" finding "${report}")
 if(NOT result EQUAL 0 OR finding)
     message(FATAL_ERROR "lintian finds fault with the package (${result}):\n${report}")
+endif()
+# Debian's hardening: stack protector, read-only relocations bound at once,
+# position-independent programs, and fortified functions, which only an
+# optimised build can have.
+file(STRINGS ${BUILD}/CMakeCache.txt build_type REGEX "^CMAKE_BUILD_TYPE:")
+set(hardening_tag "hardening-[a-z-]*")
+if(build_type MATCHES "=Debug$")
+    set(hardening_tag "hardening-(no-bindnow|no-relro|no-pie|no-stackprotector|broken-[a-z-]*)")
+endif()
+string(REGEX MATCH "(^|\n)[A-Z]: [^ ]+ ${hardening_tag}[^\n]*" unhardened "${report}")
+if(unhardened)
+    message(FATAL_ERROR "the package is not hardened as Debian's are:${unhardened}")
 endif()

@@ -10,12 +10,15 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 foreach(path bin/pairsweep bin/pairsweep-cli share/applications/pairsweep.desktop
-             share/icons/hicolor/32x32/apps/pairsweep.png share/icons/hicolor/scalable/apps/pairsweep.svg
+             share/icons/hicolor/16x16/apps/pairsweep.png share/icons/hicolor/24x24/apps/pairsweep.png
+             share/icons/hicolor/32x32/apps/pairsweep.png share/icons/hicolor/48x48/apps/pairsweep.png
+             share/icons/hicolor/64x64/apps/pairsweep.png share/icons/hicolor/128x128/apps/pairsweep.png
+             share/icons/hicolor/256x256/apps/pairsweep.png share/icons/hicolor/scalable/apps/pairsweep.svg
              share/kio/servicemenus/pairsweep-dolphin.desktop share/nemo/actions/pairsweep.nemo_action
              share/nemo/actions/pairsweep-here.nemo_action "share/pairsweep/nautilus/Sweep RAW+JPEG pairs here"
              share/file-manager/actions/pairsweep.desktop share/man/man1/pairsweep.1
              share/man/man1/pairsweep-cli.1 share/bash-completion/completions/pairsweep-cli
-             share/metainfo/io.github.pairsweep.Pairsweep.metainfo.xml)
+             share/metainfo/io.github.pairsweep.pairsweep.metainfo.xml)
     if(NOT EXISTS "${OUT}/${path}")
         message(FATAL_ERROR "not installed: ${path}")
     endif()

@@ -2,9 +2,41 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "anchorlayout.h"
 
-#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
+
+namespace {
+
+// The room a control needs to show all of its text at its font.
+QSize naturalSize(const QWidget& control)
+{
+    const QSize hint = control.sizeHint();
+    // A style may give buttons a width of its liking (Fusion at least 80);
+    // what counts is that the caption fits between the button's margins.
+    if (const auto* button = qobject_cast<const QPushButton*>(&control)) {
+        const QStyle& style = *button->style();
+        const int margins = 2
+                            * (style.pixelMetric(QStyle::PM_ButtonMargin, nullptr, button)
+                               + style.pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+        return {button->fontMetrics().horizontalAdvance(button->text()) + margins, hint.height()};
+    }
+    return hint;
+}
+
+bool overlapsAcross(const QRect& a, const QRect& b)
+{
+    return a.left() <= b.right() && b.left() <= a.right();
+}
+
+bool overlapsAlong(const QRect& a, const QRect& b)
+{
+    return a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+}  // namespace
 
 AnchorLayout::AnchorLayout(QWidget* form)
     : form_(form)
@@ -20,7 +52,8 @@ AnchorLayout::AnchorLayout(QWidget* form)
         item.design = child->geometry();
         item.alongBottom = alongBottom;
         item.fitHeight = child->property("autoSize").toBool();
-        item.fitWidth = item.fitHeight && qobject_cast<QAbstractButton*>(child);
+        item.fitWidth = item.fitHeight
+                        && (qobject_cast<QCheckBox*>(child) != nullptr || qobject_cast<QPushButton*>(child) != nullptr);
         for (const QString& anchor : anchors.split(',', Qt::SkipEmptyParts)) {
             const QString edge = anchor.trimmed();
             item.left |= edge == "akLeft";
@@ -30,19 +63,38 @@ AnchorLayout::AnchorLayout(QWidget* form)
         }
         items_.push_back(item);
     }
+    // Top to bottom, so that a control pushed down pushes those below it in
+    // turn.
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const Item& a, const Item& b) { return a.design.top() < b.design.top(); });
 }
 
 void AnchorLayout::apply()
 {
     const int dw = form_->width() - design_.width();
     const int dh = form_->height() - design_.height();
-    std::vector<QRect> places;
-    places.reserve(items_.size());
-    for (const Item& item : items_) {
-        if (!item.widget || item.alongBottom) {
-            places.emplace_back();
+    constexpr int kGap = 8;
+    // Between rows pushed apart, half a line of text.
+    const int rowGap = std::max(6, form_->fontMetrics().height() / 2);
+
+    // The control along the bottom first: the others stop short of it.
+    int bottomLimit = form_->height();
+    std::vector<QRect> places(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        if (!item.widget || !item.alongBottom)
             continue;
-        }
+        QWidget& control = *item.widget;
+        const int height = control.hasHeightForWidth() ? control.heightForWidth(form_->width())
+                                                       : control.sizeHint().height();
+        places[i] = QRect(0, form_->height() - height, form_->width(), height);
+        bottomLimit = std::min(bottomLimit, places[i].top() - rowGap + 1);
+    }
+
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        if (!item.widget || item.alongBottom)
+            continue;
         QRect place = item.design;
         // An edge anchored on both sides stretches; anchored only on the
         // far side, the control moves.
@@ -51,18 +103,40 @@ void AnchorLayout::apply()
         if (item.bottom)
             item.top ? place.setHeight(place.height() + dh) : place.moveTop(place.top() + dh);
         if (item.fitHeight || item.fitWidth) {
-            const QSize natural = item.widget->sizeHint();
+            const QSize natural = naturalSize(*item.widget);
             if (item.fitHeight)
                 place.setHeight(std::max(place.height(), natural.height()));
             if (item.fitWidth)
                 place.setWidth(std::max(place.width(), natural.width()));
         }
-        places.push_back(place);
+        // Pushed below any control above it that grew into it; anchored to
+        // the bottom, it keeps its bottom edge and gives up height.
+        for (std::size_t above = 0; above < i; ++above) {
+            const Item& other = items_[above];
+            if (!other.widget || other.alongBottom || other.design.bottom() >= item.design.top()
+                || !overlapsAcross(places[above], place))
+                continue;
+            const int overlap = places[above].bottom() + rowGap - place.top() + 1;
+            if (overlap <= 0)
+                continue;
+            if (item.bottom && item.top)
+                place.setTop(place.top() + overlap);
+            else
+                place.moveTop(place.top() + overlap);
+        }
+        if (item.bottom && place.bottom() >= bottomLimit) {
+            if (item.top)
+                place.setBottom(bottomLimit - 1);
+            else
+                place.moveBottom(bottomLimit - 1);
+        }
+        if (place.height() < 0)
+            place.setHeight(0);
+        places[i] = place;
     }
+
     // A control grown to fit its text pushes the controls beside it on its
-    // right as far as it must, so that none covers its caption; at the
-    // design's font nothing moves.
-    constexpr int kGap = 8;
+    // right as far as it must, so that none covers its caption.
     for (std::size_t grown = 0; grown < items_.size(); ++grown) {
         const Item& item = items_[grown];
         if (!item.widget || !item.fitWidth || places[grown].width() <= item.design.width())
@@ -71,22 +145,15 @@ void AnchorLayout::apply()
             QRect& other = places[beside];
             const Item& neighbour = items_[beside];
             if (!neighbour.widget || neighbour.alongBottom || neighbour.design.left() <= item.design.right()
-                || other.bottom() < places[grown].top() || other.top() > places[grown].bottom())
+                || !overlapsAlong(other, places[grown]))
                 continue;
             const int overlap = places[grown].right() + kGap - other.left();
             if (overlap > 0)
                 other.moveLeft(other.left() + overlap);
         }
     }
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        const Item& item = items_[i];
-        if (!item.widget)
-            continue;
-        if (item.alongBottom) {
-            const int height = item.widget->sizeHint().height();
-            item.widget->setGeometry(0, form_->height() - height, form_->width(), height);
-            continue;
-        }
-        item.widget->setGeometry(places[i]);
-    }
+
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].widget)
+            items_[i].widget->setGeometry(places[i]);
 }

@@ -4,10 +4,16 @@
 // window is resized. The anchors come from the form description: a control's
 // "anchors" property names the edges it keeps (akLeft, akTop, akRight,
 // akBottom); "align" alBottom puts a control along the bottom edge at its
-// natural height across the full width. A control with "autoSize" set grows
-// to its natural height where the design's is too small for the font, and a
-// button (a check box) to its natural width as well, so that its caption is
-// never cut off; the design's figures are the least it gets.
+// natural height across the full width (the height it asks for at that
+// width, where it has one). A control with "autoSize" set grows where the
+// design's size is too small for its text at the font in use: a field or
+// box to its natural height, a check box to its natural size, a push button
+// to the size its caption needs. The design's figures are the least each
+// gets, so at the design's font nothing moves.
+//
+// A control that grew pushes the controls beside it on its right, and those
+// below it, as far as it must so that none covers it; a control anchored to
+// the bottom edge never reaches into the control along the bottom.
 #pragma once
 
 #include <QPointer>

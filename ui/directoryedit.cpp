@@ -2,11 +2,11 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "directoryedit.h"
 
+#include "chosenfolder.h"
 #include "fsrules.h"
 #include "pathencoding.h"
 #include "shownpath.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QStyle>
 
@@ -68,18 +68,35 @@ void DirectoryEdit::setButtonWidth(int width)
 
 DirectoryEdit::BrowseRequest DirectoryEdit::browseRequest() const
 {
-    std::string folder = directory();
+    const std::string field = directory();
+    std::string folder = field;
     if (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    // The dialog takes its starting folder as text, which it reads as
+    // UTF-8: a folder whose bytes do not come back from that starts in the
+    // nearest folder above it that does, never in a namesake.
     if (!folder.empty() && pairsweep::isFolder(folder))
-        return {text(), QString(), QString()};
+        return {toolkitPathNear(field), QString(), QString()};
     return {QString(), text(), QString()};
 }
 
 void DirectoryEdit::browse()
 {
-    if (const std::optional<QString> chosen = selectFolder(browseRequest()))
-        setDirectory(QFile::encodeName(*chosen).toStdString());
+    const std::optional<QString> chosen = selectFolder(browseRequest());
+    if (!chosen)
+        return;
+    const ChosenFolder found = findChosenFolder(*chosen);
+    switch (found.outcome) {
+    case ChosenFolder::Outcome::Found: setDirectory(found.path); return;
+    case ChosenFolder::Outcome::Ambiguous:
+        emit folderNotTaken(QStringLiteral("Folder not taken: more than one name in %1 reads as \"%2\"")
+                                .arg(shownPath(found.parent), found.part));
+        return;
+    case ChosenFolder::Outcome::Gone:
+        emit folderNotTaken(
+            QStringLiteral("Folder not taken: \"%1\" is gone from %2").arg(found.part, shownPath(found.parent)));
+        return;
+    }
 }
 
 void DirectoryEdit::moveEvent(QMoveEvent* event)

@@ -40,7 +40,13 @@ public:
     // user cancels. A seam, in the form tform1.h describes: tests replace it.
     std::function<std::optional<QString>(const BrowseRequest&)> selectFolder;
 
+    // Runs the select-folder dialog and takes the folder chosen, by its
+    // bytes; where they cannot be found for sure, the field stays as it was
+    // and folderNotTaken() says why.
     void browse();
+
+signals:
+    void folderNotTaken(const QString& why);
 
 protected:
     void moveEvent(QMoveEvent* event) override;

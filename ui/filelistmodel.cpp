@@ -5,6 +5,8 @@
 #include "shownpath.h"
 
 #include <algorithm>
+#include <functional>
+#include <span>
 
 namespace {
 
@@ -12,37 +14,63 @@ namespace {
 // than telling the view of each run, each of which moves every row after it.
 constexpr std::size_t kMostRunsReportedOneByOne = 32;
 
+// How many of these positions, each below the one before, are at or below
+// this one.
+std::size_t countAtOrBelow(std::span<const std::size_t> descending, std::size_t position)
+{
+    return static_cast<std::size_t>(
+        descending.end() - std::lower_bound(descending.begin(), descending.end(), position, std::greater<>()));
+}
+
+// The position of the index-th entry (from 0) that is none of these
+// positions, each below the one before. With the removed positions in
+// rising order r(0) < r(1) < ..., the answer is index + j for the least j
+// with r(j) - j > index; r(j) - j never falls, so j is found by halving.
+std::size_t positionSkipping(std::span<const std::size_t> descending, std::size_t index)
+{
+    std::size_t low = 0;
+    std::size_t high = descending.size();
+    while (low < high) {
+        const std::size_t j = low + (high - low) / 2;
+        const std::size_t removed = descending[descending.size() - 1 - j];
+        if (removed - j > index)
+            high = j;
+        else
+            low = j + 1;
+    }
+    return index + low;
+}
+
 }  // namespace
 
 int FileListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(shown_);
+    return parent.isValid() ? 0 : static_cast<int>(appendsShown_ - removalsShown_);
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= static_cast<int>(shown_))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const auto row = static_cast<std::size_t>(index.row());
+    const std::size_t position = positionOfShown(static_cast<std::size_t>(index.row()));
     // Readable and one line per path; the row keeps the bytes themselves
     // for deleting and opening.
     if (role == Qt::DisplayRole)
-        return shownPath(files_.systemPath(row));
+        return shownPath(files_.systemPath(position));
     if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
-        const std::string* reason = failureAt(row);
+        const std::string* reason = failureAt(position);
         if (role == Qt::AccessibleDescriptionRole)
             return reason ? shownPath(*reason) : QVariant();
-        return reason ? shownPath(files_.systemPath(row)) + '\n' + shownPath(*reason)
-                      : shownPath(files_.systemPath(row));
+        return reason ? shownPath(files_.systemPath(position)) + '\n' + shownPath(*reason)
+                      : shownPath(files_.systemPath(position));
     }
     return {};
 }
 
 std::string FileListModel::at(std::size_t position)
 {
-    if (!removals_.empty() && position >= removals_.back())
-        settleRemovals();
-    return files_.systemPath(position);
+    showChanges();
+    return files_.systemPath(positionOfShown(position));
 }
 
 const pairsweep::ListedFiles& FileListModel::files()
@@ -54,36 +82,42 @@ const pairsweep::ListedFiles& FileListModel::files()
 void FileListModel::append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder,
                            const pairsweep::FoundFile& file)
 {
-    settleRemovals();
+    if (!removed_.empty())
+        settle();
     files_.append(folder, file);
 }
 
 void FileListModel::removeAt(std::size_t position)
 {
-    settleAppends();
-    if (!removals_.empty() && position >= removals_.back())
-        settleRemovals();
-    if (position >= files_.size())
+    showAppends();
+    std::size_t removed = positionOfListed(position);
+    // Out of the pass's order: what was removed so far goes first, so that
+    // the held positions keep falling. A pass never comes here.
+    if (!removed_.empty() && removed > removed_.back()) {
+        settle();
+        removed = position;
+    }
+    if (removed >= files_.size())
         return;
-    removals_.push_back(position);
+    removed_.push_back(removed);
 }
 
 void FileListModel::clear()
 {
     beginResetModel();
     files_.clear();
-    removals_.clear();
+    appendsShown_ = 0;
+    removed_.clear();
+    removalsShown_ = 0;
     failures_.clear();
     failureReasons_.clear();
-    shown_ = 0;
     endResetModel();
 }
 
 void FileListModel::setDeletionFailure(std::size_t position, const std::string& reason)
 {
-    if (!removals_.empty() && position >= removals_.back())
-        settleRemovals();
-    if (position >= files_.size())
+    const std::size_t stays = positionOfListed(position);
+    if (stays >= files_.size())
         return;
     // A pass gives the same few reasons over and over, most often the one
     // given last.
@@ -95,11 +129,11 @@ void FileListModel::setDeletionFailure(std::size_t position, const std::string& 
     const auto index = static_cast<std::uint32_t>(failureReasons_.rend() - known - 1);
     // A pass runs from the last row to the first, so a new failure goes at
     // the end.
-    const auto at = std::lower_bound(failures_.begin(), failures_.end(), position, isAbove);
-    if (at != failures_.end() && at->position == position)
+    const auto at = std::lower_bound(failures_.begin(), failures_.end(), stays, isAbove);
+    if (at != failures_.end() && at->position == stays)
         at->reason = index;
     else
-        failures_.insert(at, {position, index});
+        failures_.insert(at, {stays, index});
 }
 
 bool FileListModel::isAbove(const Failure& failure, std::size_t position)
@@ -115,78 +149,86 @@ const std::string* FileListModel::failureAt(std::size_t position) const
     return &failureReasons_[at->reason];
 }
 
-void FileListModel::moveFailuresPastRemovals()
+std::size_t FileListModel::positionOfListed(std::size_t position) const
 {
-    if (failures_.empty() || removals_.empty())
-        return;
-    // Both lists run from the highest position down. Walked from the lowest
-    // up, each failure moves down by the number of removals below it, and
-    // goes with its row when that row is removed.
-    std::vector<Failure> kept;
-    kept.reserve(failures_.size());
-    auto removal = removals_.rbegin();
-    std::size_t below = 0;
-    for (auto failure = failures_.rbegin(); failure != failures_.rend(); ++failure) {
-        for (; removal != removals_.rend() && *removal < failure->position; ++removal)
-            ++below;
-        if (removal != removals_.rend() && *removal == failure->position)
-            continue;
-        kept.push_back({failure->position - below, failure->reason});
-    }
-    std::reverse(kept.begin(), kept.end());
-    failures_ = std::move(kept);
-    if (failures_.empty())
-        failureReasons_.clear();
+    return positionSkipping(removed_, position);
+}
+
+std::size_t FileListModel::positionOfShown(std::size_t row) const
+{
+    return positionSkipping(std::span(removed_).first(removalsShown_), row);
+}
+
+bool FileListModel::showChanges()
+{
+    const bool removals = showRemovals();
+    const bool appends = showAppends();
+    return removals || appends;
 }
 
 void FileListModel::settle()
 {
-    settleRemovals();
-    settleAppends();
+    showChanges();
+    if (removed_.empty())
+        return;
+    // The views already miss these rows: taking them out of files_ changes
+    // no row that they show, and tells them nothing.
+    std::vector<bool> marked(files_.size());
+    for (const std::size_t position : removed_)
+        marked[position] = true;
+    if (!failures_.empty()) {
+        std::vector<Failure> kept;
+        kept.reserve(failures_.size());
+        for (const Failure& failure : failures_)
+            if (!marked[failure.position])
+                kept.push_back({failure.position - countAtOrBelow(removed_, failure.position), failure.reason});
+        failures_ = std::move(kept);
+        if (failures_.empty())
+            failureReasons_.clear();
+    }
+    files_.removeMarked(marked);
+    removed_.clear();
+    removalsShown_ = 0;
+    appendsShown_ = files_.size();
 }
 
-void FileListModel::settleAppends()
+bool FileListModel::showAppends()
 {
-    if (shown_ == files_.size())
-        return;
-    beginInsertRows(QModelIndex(), static_cast<int>(shown_), static_cast<int>(files_.size() - 1));
-    shown_ = files_.size();
+    if (appendsShown_ == files_.size())
+        return false;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(files_.size() - appendsShown_) - 1);
+    appendsShown_ = files_.size();
     endInsertRows();
+    return true;
 }
 
-void FileListModel::settleRemovals()
+bool FileListModel::showRemovals()
 {
-    if (removals_.empty())
-        return;
-    moveFailuresPastRemovals();
-    // Runs of neighbouring positions, highest first, so that each run's
-    // positions are still valid when it is reported.
+    if (removalsShown_ == removed_.size())
+        return false;
+    // Runs of neighbouring positions, highest first, so that the rows of
+    // each run are still where the views have them when it is reported.
     std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (std::size_t i = 0; i < removals_.size();) {
-        const std::size_t last = removals_[i];
+    for (std::size_t i = removalsShown_; i < removed_.size();) {
+        const std::size_t last = removed_[i];
         std::size_t first = last;
-        while (i + 1 < removals_.size() && removals_[i + 1] == first - 1)
-            first = removals_[++i];
+        while (i + 1 < removed_.size() && removed_[i + 1] == first - 1)
+            first = removed_[++i];
         ++i;
         runs.emplace_back(first, last);
     }
-    removals_.clear();
-    // removeAt() reported every append first: these rows are all shown.
     if (runs.size() > kMostRunsReportedOneByOne) {
-        std::vector<bool> removed(files_.size());
-        for (const auto& [first, last] : runs)
-            for (std::size_t position = first; position <= last; ++position)
-                removed[position] = true;
         beginResetModel();
-        files_.removeMarked(removed);
-        shown_ = files_.size();
+        removalsShown_ = removed_.size();
         endResetModel();
-        return;
+        return true;
     }
     for (const auto& [first, last] : runs) {
-        beginRemoveRows(QModelIndex(), static_cast<int>(first), static_cast<int>(last));
-        files_.removeRange(first, last);
-        shown_ -= last - first + 1;
+        const std::size_t row = first - countAtOrBelow(std::span(removed_).first(removalsShown_), first);
+        beginRemoveRows(QModelIndex(), static_cast<int>(row), static_cast<int>(row + last - first));
+        removalsShown_ += last - first + 1;
         endRemoveRows();
     }
+    return true;
 }

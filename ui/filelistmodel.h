@@ -6,9 +6,13 @@
 // A scan appends up to hundreds of thousands of rows and the removal pass
 // removes them one by one; telling the view about each row would cost more
 // than the file-system work. So appends and removals are held back and
-// reported in runs by settle(), which the window calls before it lets the
-// toolkit repaint and at the end of each command. count(), at() and the
-// edits always see the list as it logically stands.
+// reported in runs, which the window does before it lets the toolkit repaint
+// and at the end of each command. count(), at() and the edits always see the
+// list as it logically stands.
+//
+// The removal pass reads the listed files by position while it runs, so rows
+// it removed are only hidden from the views until it is over: the files it
+// reads stay where they were until settle() takes them out.
 #pragma once
 
 #include "listedfiles.h"
@@ -28,26 +32,37 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    std::size_t count() const { return files_.size() - removals_.size(); }
-    // The row's path, the file system's bytes, for opening.
+    std::size_t count() const { return files_.size() - removed_.size(); }
+    // The path of the row at this position, the file system's bytes, for
+    // opening.
     std::string at(std::size_t position);
     void append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder, const pairsweep::FoundFile& file);
+    // Positions are those of the list as it stands: for a pass that goes
+    // from the last row to the first, the positions of files().
     void removeAt(std::size_t position);
     void clear();
     // The row at this position stayed in a removal pass, for this reason (a
     // text in the locale's encoding). It keeps the reason until it is
     // removed, the list is cleared or a later pass gives another one.
     void setDeletionFailure(std::size_t position, const std::string& reason);
-    // Reports held-back changes to the views.
+    // Reports held-back changes to the views, without moving any of the
+    // files that files() gave: safe while the removal pass runs. True when
+    // there were any.
+    bool showChanges();
+    // Reports held-back changes and takes removed rows out of files(); only
+    // once no removal pass reads them any more.
     void settle();
     // The rows as the removal pass reads them: settled first, so that
     // positions are those of the list as it stands.
     const pairsweep::ListedFiles& files();
 
 private:
-    void settleRemovals();
-    void settleAppends();
-    void moveFailuresPastRemovals();
+    bool showAppends();
+    bool showRemovals();
+    // The position in files_ of the row at this position of the list as it
+    // stands, or as the views show it.
+    std::size_t positionOfListed(std::size_t position) const;
+    std::size_t positionOfShown(std::size_t row) const;
     const std::string* failureAt(std::size_t position) const;
 
     struct Failure {
@@ -58,12 +73,15 @@ private:
     static bool isAbove(const Failure& failure, std::size_t position);
 
     pairsweep::ListedFiles files_;
-    std::size_t shown_ = 0;  // rows the views have been told of
-    // Positions removed but not yet reported, each below the one before, so
-    // none of them moves another and they are positions in files_ as well.
-    std::vector<std::size_t> removals_;
-    // Rows that stayed in a removal pass, highest position first (the order
-    // in which the pass meets them), and each distinct reason once.
+    std::size_t appendsShown_ = 0;  // of files_, the first this many are known to the views
+    // Positions in files_ removed but still held there, each below the one
+    // before (the order in which a pass goes); the views know of the first
+    // removalsShown_ of them, and show the others still.
+    std::vector<std::size_t> removed_;
+    std::size_t removalsShown_ = 0;
+    // Rows that stayed in a removal pass, by position in files_, highest
+    // first (the order in which the pass meets them), and each distinct
+    // reason once.
     std::vector<Failure> failures_;
     std::vector<std::string> failureReasons_;
 };

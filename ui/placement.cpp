@@ -27,3 +27,19 @@ QPoint keptWithin(const QRect& available, const QRect& frame)
     return {keptAlong(frame.x(), frame.width(), available.x(), available.width()),
             keptAlong(frame.y(), frame.height(), available.y(), available.height())};
 }
+
+QSize fittedSize(const QSize& design, const QSize& room)
+{
+    return design.boundedTo(room);
+}
+
+QRect fittedFrame(const QRect& available, const QRect& room, const QRect& frame)
+{
+    QRect fitted(frame.topLeft(), fittedSize(frame.size(), room.size()));
+    fitted.moveTopLeft(keptWithin(available, fitted));
+    if (fitted.width() < frame.width())
+        fitted.moveLeft(room.left());
+    if (fitted.height() < frame.height())
+        fitted.moveTop(room.top());
+    return fitted;
+}

@@ -7,6 +7,12 @@
 // and painting it would cost more than the scan. The text itself is always
 // current (simpleText() and the signal), but the label takes it over at most
 // every few dozen milliseconds, and the last one always shows.
+//
+// The bar keeps room for as many lines as the widest count and total text
+// needs at its width and font (one, unless the font is large or the window
+// narrow), so that its height does not jump with each text. A text that
+// needs more, such as a long folder's path, is shortened in its middle to
+// one line, and shows whole as the bar's tooltip.
 #pragma once
 
 #include <QElapsedTimer>
@@ -24,11 +30,24 @@ public:
     QString simpleText() const { return text_; }
     void setSimpleText(const QString& text);
 
+    // The lines the bar keeps room for at this width of its own.
+    int reservedLines(int width) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 signals:
     void simpleTextChanged(const QString& text);
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void showText();
+    // The label's width when the bar is this wide.
+    int labelWidth(int width) const;
+    int linesFor(const QString& text, int width) const;
+    int labelHeight(int lines) const;
 
     QLabel* label_;
     QString text_;

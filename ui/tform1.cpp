@@ -4,6 +4,7 @@
 
 #include "accessiblecombobox.h"
 #include "anchorlayout.h"
+#include "busywindow.h"
 #include "filelistmodel.h"
 #include "fsrules.h"
 #include "opener.h"
@@ -18,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -139,6 +142,7 @@ TForm1::TForm1(QWidget* parent)
         PopupMenu1->addAction(ui->popupOpenDir);
 
         connect(ui->Scan, &QPushButton::clicked, this, &TForm1::ScanClick);
+        connect(ui->editPath, &DirectoryEdit::folderNotTaken, ui->StatusBar1, &StatusLine::setSimpleText);
         connect(ui->Clean, &QPushButton::clicked, this, &TForm1::CleanClick);
         connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
         connect(ui->popupOpenFile, &QAction::triggered, this, &TForm1::popupOpenFileClick);
@@ -204,7 +208,17 @@ void TForm1::CleanClick()
 {
     if (!confirmDelete())
         return;
+    // The pass repaints the window as it goes, rows leaving in batches, but
+    // until it ends the window takes no input, as while the confirmation was
+    // open: nothing may start a scan or touch the list under it.
+    const BusyWindow busy(*this);
+    ++removalsRunning_;
+    struct Running {
+        int& removals;
+        ~Running() { --removals; }
+    } running{removalsRunning_};
     SettleOnExit settle{*files_};
+    operations_->removalStarting();
     pairsweep::DeleteListedFiles(files_->files(), *operations_);
 }
 
@@ -278,7 +292,7 @@ bool TForm1::event(QEvent* event)
     // size is known: the title bar may now be found above the screen.
     if (event->type() == QEvent::Paint && checkFrame_) {
         checkFrame_ = false;
-        QTimer::singleShot(0, this, &TForm1::keepTitleBarReachable);
+        QTimer::singleShot(0, this, &TForm1::fitFrameToScreen);
     }
     return QWidget::event(event);
 }
@@ -359,24 +373,55 @@ void TForm1::closeEvent(QCloseEvent* event)
     // its next look at the event queue.
     if (scansRunning_ > 0)
         operations_->abandonScans();
+    // Clean finishes the file in hand and stops, the rest staying listed.
+    if (removalsRunning_ > 0)
+        operations_->stopRemoval();
     QWidget::closeEvent(event);
 }
 
 void TForm1::placeOnDesktop()
 {
-    // The frame is not known yet: until the window manager has framed the
-    // window, the client area stands for it.
+    // Where the design's size fits the screen it opens on, the window has
+    // that size; where it does not (a small screen, a large scale factor),
+    // it opens as large as fits. The frame is not known yet: until the
+    // window manager has framed the window, the client area stands for it.
+    const QRect designed(centredOnDesktop(screen()->virtualGeometry(), size()), size());
+    const QScreen* target = QGuiApplication::screenAt(designed.center());
+    const QSize fits = fittedSize(size(), roomOn(target ? *target : *screen()));
+    if (fits != size()) {
+        setMinimumSize(minimumSize().boundedTo(fits));
+        resize(fits);
+    }
     const QRect centred(centredOnDesktop(screen()->virtualGeometry(), size()), size());
     move(keptWithin(screen()->availableVirtualGeometry(), centred));
 }
 
-void TForm1::keepTitleBarReachable()
+QSize TForm1::roomOn(const QScreen& screen)
+{
+    QSize room = screen.availableGeometry().size();
+    // At a fractional scale factor the frame's margins come rounded to whole
+    // pixels, each up to half a pixel short: one pixel less keeps the whole
+    // frame on the screen.
+    const qreal ratio = screen.devicePixelRatio();
+    if (ratio != std::floor(ratio))
+        room -= QSize(1, 1);
+    return room;
+}
+
+void TForm1::fitFrameToScreen()
 {
     // Where the window manager put the frame, moved in only where it sticks
-    // out of the available area (past a panel, or the screen's edge).
+    // out of the available area (past a panel, or the screen's edge), and
+    // made smaller where it is larger than the area, so that the title bar
+    // and the status line can both be seen.
     const QRect client = geometry();
-    const QRect frame = client.marginsAdded(windowHandle()->frameMargins());
-    const QPoint to = keptWithin(screen()->availableVirtualGeometry(), frame);
-    if (to != frame.topLeft())
-        setGeometry(client.translated(to - frame.topLeft()));
+    const QMargins margins = windowHandle()->frameMargins();
+    const QRect frame = client.marginsAdded(margins);
+    const QRect room(screen()->availableGeometry().topLeft(), roomOn(*screen()));
+    const QRect fitted = fittedFrame(screen()->availableVirtualGeometry(), room, frame);
+    if (fitted == frame)
+        return;
+    const QRect fittedClient = fitted.marginsRemoved(margins);
+    setMinimumSize(minimumSize().boundedTo(fittedClient.size()));
+    setGeometry(fittedClient);
 }

@@ -33,6 +33,7 @@ struct ScanResult;
 class AnchorLayout;
 class FileListModel;
 class QMenu;
+class QScreen;
 class WindowOperations;
 
 class TForm1 : public QWidget {
@@ -81,7 +82,9 @@ private:
     void popupOpenDirClick();
 
     void placeOnDesktop();
-    void keepTitleBarReachable();
+    void fitFrameToScreen();
+    // The room a window has on this screen: its area less panels and docks.
+    static QSize roomOn(const QScreen& screen);
     // The selected entry's path, or nothing when no entry is selected.
     std::optional<std::string> selectedFile();
 
@@ -94,6 +97,7 @@ private:
     bool placed_ = false;
     bool checkFrame_ = false;  // until the first paint after placing
     int scansRunning_ = 0;
+    int removalsRunning_ = 0;
     std::vector<std::string> namesWhenShown_;
 };
 

@@ -36,6 +36,10 @@ public:
     // letting events through, adding nothing more, so that the list, the
     // count and the total are the new scan's alone.
     void scanStarting() { ++scansStarted_; }
+    // A removal pass starts, and the window has been closed while it runs:
+    // the pass ends after the file in hand.
+    void removalStarting();
+    void stopRemoval() { removalStopped_ = true; }
 
     // The scan.
     pairsweep::MatchRule rule() override;
@@ -45,15 +49,24 @@ public:
     std::size_t count() const override;
     void setStatusText(const std::string& text) override;
     bool keepGoing() override;
+    bool waitsAlive() const override { return true; }
+    void stillWaiting() override;
 
     // The removal pass.
     void removed(std::size_t position) override;
     void stays(std::size_t position, const std::string& reason) override;
+    bool stopRequested() override;
 
 private:
+    // Shows the rows listed and removed so far.
+    void showRows();
+
     Ui::TForm1& form_;
     FileListModel& files_;
     QElapsedTimer shownRowsAge_;  // since rows were last shown during a scan
+    QElapsedTimer paintedAge_;    // since the window last repainted during a removal pass
     bool abandoned_ = false;
+    bool removalStopped_ = false;
+    std::size_t removalReached_ = 0;  // the position the pass handled last
     unsigned long long scansStarted_ = 0;
 };

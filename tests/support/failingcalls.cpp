@@ -8,6 +8,8 @@
 //   PAIRSWEEP_FAIL_READDIR_ERRNO  the error (default EIO)
 //   PAIRSWEEP_SLOW_REMOVALS_MS    a pause before each unlinkat() and every
 //                                 rename(), renameat() and renameat2()
+//   PAIRSWEEP_SLOW_READDIR_IN     a folder that is slow to read, as /proc shows it
+//   PAIRSWEEP_SLOW_READDIR_MS     the pause before each readdir() of it
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,18 @@ void takeTime()
     }
 }
 
+// A slow card or share: each entry of the folder takes its time to come.
+void takeReadingTime(DIR* stream)
+{
+    const char* folder = std::getenv("PAIRSWEEP_SLOW_READDIR_IN");
+    const char* milliseconds = std::getenv("PAIRSWEEP_SLOW_READDIR_MS");
+    if (!folder || !milliseconds || folderOf(stream) != folder)
+        return;
+    const long ms = std::atol(milliseconds);
+    const timespec wait{ms / 1000, (ms % 1000) * 1000000};
+    nanosleep(&wait, nullptr);
+}
+
 }  // namespace
 
 extern "C" {
@@ -98,6 +112,7 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
 dirent* readdir(DIR* stream)
 {
     static auto real = reinterpret_cast<dirent* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir"));
+    takeReadingTime(stream);
     if (shouldFail(stream)) {
         errno = failure();
         return nullptr;
@@ -108,6 +123,7 @@ dirent* readdir(DIR* stream)
 dirent64* readdir64(DIR* stream)
 {
     static auto real = reinterpret_cast<dirent64* (*)(DIR*)>(dlsym(RTLD_NEXT, "readdir64"));
+    takeReadingTime(stream);
     if (shouldFail(stream)) {
         errno = failure();
         return nullptr;

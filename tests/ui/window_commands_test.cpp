@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -83,6 +84,52 @@ void scanWithEventsBeforeTheFirstSubfolder(WindowUnderTest& form, const std::str
     QTest::mouseClick(form.Scan, Qt::LeftButton);
     QObject::disconnect(watch);
 }
+
+// A folder of pairs p0..p(count-1), with the window showing it scanned and
+// Yes as the answer to the delete confirmation.
+struct ScannedPairs {
+    explicit ScannedPairs(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            tree.file("p" + std::to_string(i) + ".jpg");
+            tree.file("p" + std::to_string(i) + ".NEF");
+        }
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            qFatal("the window was never shown");
+        scanFolder(form, tree.root());
+        listed = listedRows(form);
+        form.confirmDelete = [] { return true; };
+    }
+    TempTree tree;
+    WindowUnderTest form;
+    QStringList listed;
+};
+
+// Runs each step in turn where the window next handles events during a
+// command, one step each time. Between steps the window waits long enough
+// that Clean lets it handle events again after the next file.
+class StepsDuringCommand {
+public:
+    explicit StepsDuringCommand(std::vector<std::function<void()>> steps)
+        : steps_(std::move(steps))
+    {
+        QTimer::singleShot(0, [this] { next(); });
+    }
+    std::size_t taken() const { return taken_; }
+
+private:
+    void next()
+    {
+        steps_[taken_++]();
+        if (taken_ == steps_.size())
+            return;
+        QThread::msleep(150);
+        QTimer::singleShot(0, [this] { next(); });
+    }
+    std::vector<std::function<void()>> steps_;
+    std::size_t taken_ = 0;
+};
 
 }  // namespace
 
@@ -377,6 +424,153 @@ private slots:
         listPath(files, "r0");
         files.settle();
         QCOMPARE(files.index(0, 0).data(Qt::ToolTipRole).toString(), QString("r0"));
+    }
+
+    // While Clean deletes, the window repaints, the list loses its rows as
+    // their files go, and nothing the user does reaches a control.
+    void cleanShowsRowsGoingAndTakesNoInput()
+    {
+        ScannedPairs pairs(6);
+        WindowUnderTest& form = pairs.form;
+        const QString field = form.editPath->text();
+        form.lbFiles->setCurrentIndex(form.lbFiles->model()->index(0, 0));
+        StatusLog log(form);
+
+        QStringList rowsAtStart, rowsAfterOneFile, errors;
+        std::optional<Qt::CursorShape> cursor;
+        bool deletedBeforeStart = true;
+        int asked = 0;
+        // Had a click gone through, its error would be reported here, not in
+        // a box that waits for an answer.
+        ScopedValue<decltype(Application::askUnhandledError)> errorBox(
+            application().askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
+        const StepsDuringCommand steps({
+            [&] {
+                form.confirmDelete = [&] { return ++asked, false; };
+                rowsAtStart = listedRows(form);
+                deletedBeforeStart = !pairs.tree.exists("p0.jpg") || !pairs.tree.exists("p5.jpg");
+                if (const QCursor* busy = QApplication::overrideCursor())
+                    cursor = busy->shape();
+                // A click on Scan would clear the list the pass is reading;
+                // typing, a row click, the wheel and the menu key do nothing.
+                QTest::mouseClick(form.Scan, Qt::LeftButton);
+                QTest::mouseClick(form.Clean, Qt::LeftButton);
+                QTest::keyClicks(form.editPath, "typed");
+                QTest::keyClick(form.cbSubfolders, Qt::Key_Space);
+                QTest::mouseClick(form.lbFiles->viewport(), Qt::LeftButton, {},
+                                  form.lbFiles->visualRect(form.lbFiles->model()->index(1, 0)).center());
+                QTest::keyClick(form.lbFiles, Qt::Key_Menu);
+            },
+            [&] { rowsAfterOneFile = listedRows(form); },
+        });
+        int menus = 0;
+        form.openPopupMenu = [&](const QPoint&) { ++menus; };
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+
+        QCOMPARE(steps.taken(), std::size_t{2});
+        QVERIFY(!deletedBeforeStart);
+        QCOMPARE(rowsAtStart, pairs.listed);
+        // The pass goes from the last row up; one file went between the steps.
+        QCOMPARE(rowsAfterOneFile, pairs.listed.mid(0, 5));
+        QCOMPARE(menus, 0);
+        QCOMPARE(asked, 0);
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(log.texts(), QStringList({"6 JPEG file(s) deleted"}));
+        QCOMPARE(form.editPath->text(), field);
+        QVERIFY(!form.cbSubfolders->isChecked());
+        QCOMPARE(form.lbFiles->model()->rowCount(), 0);
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(!pairs.tree.exists("p" + std::to_string(i) + ".jpg"));
+            QVERIFY(pairs.tree.exists("p" + std::to_string(i) + ".NEF"));
+        }
+        QCOMPARE(cursor, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+        // Once Clean is over, the window takes input again.
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        QCOMPARE(form.StatusBar1->simpleText(), QString("0 JPEG file(s) found. Total file size: 0 bytes"));
+    }
+
+    // Closing the window during Clean finishes the file in hand and stops
+    // there; the files not yet reached stay, and stay listed.
+    void closingTheWindowDuringCleanStopsAfterTheFileInHand()
+    {
+        ScannedPairs pairs(5);
+        WindowUnderTest& form = pairs.form;
+        const StepsDuringCommand steps({
+            [] {},
+            [&] { form.close(); },
+        });
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+
+        QCOMPARE(steps.taken(), std::size_t{2});
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted"));
+        QCOMPARE(listedRows(form), pairs.listed.mid(0, 4));
+        int kept = 0;
+        for (int i = 0; i < 5; ++i)
+            kept += pairs.tree.exists("p" + std::to_string(i) + ".jpg");
+        QCOMPARE(kept, 4);
+        QVERIFY(!pairs.tree.exists(pairs.listed.last().section('/', -1).toStdString()));
+    }
+
+    // What the removal pass reads stays where it was while rows leave the
+    // view; only when the pass is over do the removed rows leave the list.
+    void rowsHiddenDuringAPassLeaveTheListOnlyWhenItSettles_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("removed");
+        QTest::addColumn<QList<int>>("staying");
+        QTest::newRow("a few runs") << 6 << QList<int>({5, 4, 2}) << QList<int>({3});
+        QList<int> everyOther, theOthers;
+        for (int position = 79; position >= 0; --position)
+            (position % 2 ? everyOther : theOthers) << position;
+        QTest::newRow("more runs than are reported one by one") << 80 << everyOther << theOthers;
+    }
+
+    void rowsHiddenDuringAPassLeaveTheListOnlyWhenItSettles()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<int>, removed);
+        QFETCH(QList<int>, staying);
+        FileListModel files;
+        for (int i = 0; i < rows; ++i)
+            listPath(files, "/r" + std::to_string(i));
+        const pairsweep::ListedFiles& read = files.files();
+        // As the pass meets them, from the last position to the first.
+        QStringList expected;
+        std::vector<std::pair<int, bool>> order;
+        for (const int position : removed)
+            order.emplace_back(position, true);
+        for (const int position : staying)
+            order.emplace_back(position, false);
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [position, goes] : order) {
+            if (goes)
+                files.removeAt(std::size_t(position));
+            else
+                files.setDeletionFailure(std::size_t(position), "kept " + std::to_string(position));
+            files.showChanges();
+        }
+        for (int i = 0; i < rows; ++i)
+            if (!removed.contains(i))
+                expected << "/r" + QString::number(i) + (staying.contains(i) ? "\nkept " + QString::number(i) : "");
+        auto shownRows = [&] {
+            QStringList shown;
+            for (int row = 0; row < files.rowCount(); ++row)
+                shown << files.index(row, 0).data(Qt::ToolTipRole).toString();
+            return shown;
+        };
+        QCOMPARE(shownRows(), expected);
+        QCOMPARE(files.count(), std::size_t(rows - removed.size()));
+        QCOMPARE(read.size(), std::size_t(rows));
+        for (int i = 0; i < rows; ++i)
+            QCOMPARE(b(read.systemPath(std::size_t(i))), b("/r" + std::to_string(i)));
+
+        files.settle();
+        QCOMPARE(read.size(), std::size_t(rows - removed.size()));
+        QCOMPARE(shownRows(), expected);
+        for (int row = 0; row < files.rowCount(); ++row)
+            QCOMPARE(q(files.at(std::size_t(row))), expected[row].section('\n', 0, 0));
     }
 
     void theRealConfirmationAsksYesOrCancel_data()

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
@@ -156,13 +157,16 @@ private slots:
     }
 
     // A larger font (a desktop's setting, another platform theme) must not
-    // cut off "Include subfolders" or the text of the fields.
+    // cut off any caption, the fields' text or the status line's count and
+    // total, and no control may cover another: controls grow and push those
+    // beside and below them aside.
     void controlsThatFitTheirTextDoSoAtEveryFontSize_data()
     {
         QTest::addColumn<int>("pixels");
         QTest::newRow("small") << 9;
         QTest::newRow("usual") << 13;
-        QTest::newRow("large") << 22;
+        QTest::newRow("16 pt") << 21;
+        QTest::newRow("20 pt") << 27;
         QTest::newRow("very large") << 32;
     }
 
@@ -175,28 +179,91 @@ private slots:
         QFont font = form.font();
         font.setPixelSize(pixels);
         form.setFont(font);
+        const QString count = "128 JPEG file(s) found. Total file size: 1023.99 MB";
+        form.StatusBar1->setSimpleText(count);
+        QTRY_VERIFY(form.cbSubfolders->height() >= form.cbSubfolders->sizeHint().height());
+        QTest::qWait(100);  // the status line shows its last text
 
-        // The caption's whole width, beside the indicator.
+        // Each caption's whole width, beside the check box's indicator or
+        // between the button's margins.
         QStyleOptionButton option;
         option.initFrom(form.cbSubfolders);
         option.text = form.cbSubfolders->text();
         const int caption =
             form.cbSubfolders->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, form.cbSubfolders).left()
             + form.cbSubfolders->fontMetrics().horizontalAdvance(option.text);
-        QTRY_COMPARE(form.cbSubfolders->geometry(), fitted(form.cbSubfolders, QRect(24, 72, 137, 18)));
         QVERIFY2(form.cbSubfolders->width() >= caption, "the check box's caption fits");
-        QCOMPARE(form.editPath->geometry(), fitted(form.editPath, QRect(24, 36, 384, 22)));
-        // The extension box keeps its place unless the check box needs the
-        // room; it never covers the caption.
-        const QRect combo = fitted(form.comboExtension, QRect(232, 69, 100, 21));
-        QCOMPARE(form.comboExtension->geometry(),
-                 combo.translated(std::max(0, form.cbSubfolders->geometry().right() + 8 - combo.left()), 0));
-        QVERIFY2(form.comboExtension->x() > form.cbSubfolders->geometry().right(), "nothing covers the caption");
-        for (QWidget* control : {static_cast<QWidget*>(form.cbSubfolders), static_cast<QWidget*>(form.editPath),
-                                 static_cast<QWidget*>(form.comboExtension)})
-            QVERIFY2(control->height() >= control->fontMetrics().height(), control->objectName().toLatin1());
+        QVERIFY2(form.cbSubfolders->height() >= form.cbSubfolders->sizeHint().height(), "the check box is tall enough");
+        for (QPushButton* button : {form.Scan, form.Clean}) {
+            QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 8,
+                     qPrintable(button->text()));
+            QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(button->text()));
+        }
+        for (QWidget* control : {static_cast<QWidget*>(form.editPath), static_cast<QWidget*>(form.comboExtension)})
+            QVERIFY2(control->height() >= control->sizeHint().height(), control->objectName().toLatin1());
         QCOMPARE(form.editPath->button()->geometry(),
-                 QRect(form.editPath->geometry().right() + 1, 36, 23, form.editPath->height()));
+                 QRect(form.editPath->geometry().right() + 1, form.editPath->y(), 23, form.editPath->height()));
+
+        // The count and total show whole, on as many lines as they take.
+        const auto* label = form.StatusBar1->findChild<QLabel*>("StatusBar1Text");
+        QCOMPARE(label->text(), count);
+        const QRect wrapped =
+            label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, count);
+        QVERIFY2(label->height() >= wrapped.height() && label->width() >= wrapped.width(), "the count fits the label");
+        QCOMPARE(form.StatusBar1->geometry().bottom(), form.height() - 1);
+
+        // Nothing covers anything else, and each stays where the design puts
+        // it in relation to the others.
+        const std::pair<const char*, QRect> places[] = {
+            {"folder field", form.editPath->geometry().united(form.editPath->button()->geometry())},
+            {"check box", form.cbSubfolders->geometry()},
+            {"extension box", form.comboExtension->geometry()},
+            {"Scan", form.Scan->geometry()},
+            {"Clean", form.Clean->geometry()},
+            {"list", form.lbFiles->geometry()},
+            {"status line", form.StatusBar1->geometry()},
+        };
+        for (const auto& [name, place] : places)
+            QVERIFY2(QRect(QPoint(), form.size()).contains(place), name);
+        for (std::size_t i = 0; i < std::size(places); ++i)
+            for (std::size_t j = i + 1; j < std::size(places); ++j)
+                QVERIFY2(!places[i].second.intersects(places[j].second),
+                         qPrintable(QString("%1 and %2").arg(places[i].first, places[j].first)));
+        QVERIFY(form.editPath->geometry().bottom() < form.cbSubfolders->y());
+        QVERIFY(form.editPath->geometry().bottom() < form.comboExtension->y());
+        QVERIFY(form.cbSubfolders->geometry().right() < form.comboExtension->x());
+        QVERIFY(form.comboExtension->geometry().bottom() < form.Scan->y());
+        QVERIFY(form.Scan->geometry().right() < form.Clean->x());
+        QCOMPARE(form.Scan->y(), form.Clean->y());
+        QVERIFY(form.Scan->geometry().bottom() < form.lbFiles->y());
+        QVERIFY(form.lbFiles->geometry().bottom() < form.StatusBar1->y());
+    }
+
+    // A text longer than the status line has room for, such as a deep
+    // folder's path while a scan runs, is shortened in its middle instead
+    // of making the line taller, and shows whole as the line's tooltip.
+    void aLongStatusTextIsShortenedInItsMiddle()
+    {
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int height = form.StatusBar1->height();
+        const QString path = "Scanning /media/card/" + QString("DCIM/100CANON/").repeated(20);
+        form.StatusBar1->setSimpleText(path);
+        QTest::qWait(100);
+        const auto* label = form.StatusBar1->findChild<QLabel*>("StatusBar1Text");
+        QVERIFY(label->text().startsWith("Scanning /media/card/"));
+        QVERIFY(label->text().endsWith("100CANON/"));
+        QVERIFY(label->text().contains(QChar(0x2026)));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QCOMPARE(form.StatusBar1->toolTip(), path);
+        QCOMPARE(form.StatusBar1->height(), height);
+        QCOMPARE(form.StatusBar1->simpleText(), path);
+
+        form.StatusBar1->setSimpleText("3 JPEG file(s) found. Total file size: 3.00 MB");
+        QTest::qWait(100);
+        QCOMPARE(label->text(), QString("3 JPEG file(s) found. Total file size: 3.00 MB"));
+        QCOMPARE(form.StatusBar1->toolTip(), QString());
     }
 
     // The window starts centred on the desktop, all screens together.
@@ -250,6 +317,57 @@ private slots:
         QFETCH(QRect, frame);
         QFETCH(QPoint, position);
         QCOMPARE(keptWithin(available, frame), position);
+    }
+
+    // Where the design's size does not fit the room on a screen, the window
+    // opens as large as fits, along that axis only.
+    void theWindowOpensAsLargeAsFits_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("a large screen") << QSize(1920, 1040) << QSize(460, 575);
+        QTest::newRow("just enough") << QSize(460, 575) << QSize(460, 575);
+        QTest::newRow("1366x768 at scale 2") << QSize(683, 384) << QSize(460, 384);
+        QTest::newRow("1366x768 at scale 1.5, a pixel kept") << QSize(910, 511) << QSize(460, 511);
+        QTest::newRow("narrow and low") << QSize(400, 240) << QSize(400, 240);
+    }
+
+    void theWindowOpensAsLargeAsFits()
+    {
+        QFETCH(QSize, room);
+        QFETCH(QSize, size);
+        QCOMPARE(fittedSize(QSize(460, 575), room), size);
+    }
+
+    // Once the frame is known: a frame that fits is only moved in; one
+    // larger than its screen's room is made as large as that room along the
+    // axis where it is larger, and fills it from edge to edge.
+    void theFrameIsFittedToItsScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("room");
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("fitted");
+        const QSize framed(462, 596);
+        QTest::newRow("fits: stays") << QRect(0, 0, 1920, 1040) << QRect(0, 0, 1920, 1040)
+                                     << QRect(QPoint(729, 232), framed) << QRect(QPoint(729, 232), framed);
+        QTest::newRow("too high: as high as the screen")
+            << QRect(0, 0, 683, 384) << QRect(0, 0, 683, 384) << QRect(110, -20, 462, 405) << QRect(110, 0, 462, 384);
+        QTest::newRow("too high, panel on top") << QRect(0, 32, 800, 568) << QRect(0, 32, 800, 568)
+                                                << QRect(QPoint(169, 2), framed) << QRect(169, 32, 462, 568);
+        QTest::newRow("too wide and too high") << QRect(48, 0, 352, 300) << QRect(48, 0, 352, 300)
+                                               << QRect(QPoint(-31, -158), framed) << QRect(48, 0, 352, 300);
+        QTest::newRow("the lower of two screens") << QRect(0, 0, 3286, 1080) << QRect(1920, 0, 1366, 768)
+                                                  << QRect(2372, 84, 462, 800) << QRect(2372, 0, 462, 768);
+    }
+
+    void theFrameIsFittedToItsScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QRect, room);
+        QFETCH(QRect, frame);
+        QFETCH(QRect, fitted);
+        QCOMPARE(fittedFrame(available, room, frame), fitted);
     }
 
     // What a screen reader announces for each control.

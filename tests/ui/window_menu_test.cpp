@@ -8,10 +8,15 @@
 #include "opener.h"
 #include "temptree.h"
 
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -28,28 +33,6 @@ namespace {
 
 // "café" as ISO 8859-1 writes it: a name that is not UTF-8.
 const std::string kLatin1 = "caf\xe9";
-
-// Drags the data over the window to a point and lets go, handing the events
-// to the window as the window system does, so that the toolkit picks the
-// control under the pointer that takes the drop. True when it was taken.
-bool dragAndDrop(WindowUnderTest& form, const QMimeData& data, QPoint at)
-{
-    QWindow* window = form.windowHandle();
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(window, &enter);
-    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
-    move.setAccepted(enter.isAccepted());
-    QCoreApplication::sendEvent(window, &move);
-    if (!move.isAccepted()) {
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(window, &leave);
-        return false;
-    }
-    QDropEvent drop(at, actions, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(window, &drop);
-    return drop.isAccepted();
-}
 
 // Fields of /proc/<pid>/stat after the command name.
 std::istringstream statFields(pid_t pid)
@@ -448,6 +431,98 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCoreApplication::processEvents();
         QCOMPARE(b(form.editPath->directory()), field);
+    }
+
+    // The select-folder dialog answers with text, which cannot hold every
+    // name's bytes: the folder taken is the one whose name the dialog showed,
+    // found by its bytes, or none where two names read the same (a name with
+    // U+FFFD itself, and one that is not UTF-8, which a desktop's dialog shows
+    // with U+FFFD).
+    void aFolderChosenInTheDialogIsTakenByItsBytes_data()
+    {
+        QTest::addColumn<QByteArrayList>("folders");
+        QTest::addColumn<QByteArray>("chosen");
+        QTest::addColumn<bool>("taken");
+        const QByteArray utf8 = "caf\xc3\xa9";
+        const QByteArray latin1 = "caf\xe9";
+        const QByteArray bom = "\xef\xbb\xbf";
+        QTest::newRow("UTF-8 beside its Latin-1 namesake") << QByteArrayList({utf8, latin1}) << utf8 << true;
+        QTest::newRow("a byte-order mark in front of a namesake")
+            << QByteArrayList({utf8, bom + utf8}) << bom + utf8 << true;
+        QTest::newRow("below a folder whose name starts with a byte-order mark")
+            << QByteArrayList({bom + "photos", bom + "photos/inner", "photos"}) << bom + "photos/inner" << true;
+        QTest::newRow("a replacement character beside a name that is not UTF-8")
+            << QByteArrayList({"caf\xef\xbf\xbd", latin1}) << QByteArray("caf\xef\xbf\xbd") << false;
+    }
+
+    void aFolderChosenInTheDialogIsTakenByItsBytes()
+    {
+        QFETCH(QByteArrayList, folders);
+        QFETCH(QByteArray, chosen);
+        QFETCH(bool, taken);
+        TempTree tree;
+        for (const QByteArray& folder : folders)
+            tree.folder(folder.toStdString());
+        // What the dialog answers: the path as it lists it, each part as it
+        // shows that part among the entries of the folder above.
+        QString answer = QString::fromStdString(tree.root());
+        std::string bytes = tree.root();
+        for (const QByteArray& part : chosen.split('/')) {
+            const QStringList listed = QDir(answer).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            bytes += "/" + part.toStdString();
+            const QString shown = QFileInfo(QFile::decodeName(QByteArray::fromStdString(bytes))).fileName();
+            QVERIFY2(listed.contains(shown), qPrintable(listed.join(", ")));
+            answer += "/" + shown;
+        }
+        WindowUnderTest form;
+        form.editPath->setDirectory("before");
+        form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest&) { return std::optional(answer); };
+        QTest::mouseClick(form.editPath->button(), Qt::LeftButton);
+        if (taken) {
+            QCOMPARE(b(form.editPath->directory()), b(tree.path(chosen.toStdString())));
+            QCOMPARE(form.StatusBar1->simpleText(), QString("Ready"));
+        } else {
+            QCOMPARE(b(form.editPath->directory()), QByteArray("before"));
+            QCOMPARE(form.StatusBar1->simpleText(),
+                     QString("Folder not taken: more than one name in %1 reads as \"%2\"")
+                         .arg(q(tree.root()), answer.section('/', -1)));
+        }
+    }
+
+    // The real dialog, driven as a user would: where the field's folder has
+    // a name that the dialog cannot take as text, it starts in the folder
+    // above, never in a namesake; the folder picked from its list is the
+    // one taken.
+    void theRealDialogStartsInTheFieldsFolderAndGivesThePickedOne()
+    {
+        TempTree tree;
+        tree.folder("caf\xe9");
+        tree.folder("caf\xc3\xa9");
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.editPath->setDirectory(tree.path("caf\xe9"));
+        QString startedIn, picked;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            startedIn = dialog->directory().absolutePath();
+            auto* list = dialog->findChild<QListView*>("listView");
+            // The dialog reads its folders on a thread of its own, and
+            // lists only the folder whose name is UTF-8.
+            QTRY_VERIFY(list && list->model()->rowCount(list->rootIndex()) == 1);
+            const QModelIndex only = list->model()->index(0, 0, list->rootIndex());
+            picked = only.data().toString();
+            list->setCurrentIndex(only);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            QVERIFY(buttons && buttons->button(QDialogButtonBox::Open));
+            buttons->button(QDialogButtonBox::Open)->click();
+        });
+        QTest::mouseClick(form.editPath->button(), Qt::LeftButton);
+        QCOMPARE(startedIn, q(tree.root()));
+        QCOMPARE(picked, QString::fromUtf8("caf\xc3\xa9"));
+        QCOMPARE(b(form.editPath->directory()), b(tree.path("caf\xc3\xa9")));
     }
 
     void theOpenerIsNeitherWaitedForNorOurChild()

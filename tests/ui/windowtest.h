@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QtTest>
 
@@ -114,6 +115,28 @@ inline void listPath(FileListModel& files, const std::string& path)
         pairsweep::ScannedFolder{path.substr(0, slash + 1), pairsweep::FolderIdentity{},
                                  std::make_shared<const pairsweep::MatchRule>(pairsweep::MatchRule::companion("NEF"))});
     files.append(folder, {path.substr(slash + 1), {}, 0});
+}
+
+// Drags the data over the window to a point and lets go, handing the events
+// to the window as the window system does, so that the toolkit picks the
+// control under the pointer that takes the drop. True when it was taken.
+inline bool dragAndDrop(WindowUnderTest& form, const QMimeData& data, QPoint at)
+{
+    QWindow* window = form.windowHandle();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, {});
+    move.setAccepted(enter.isAccepted());
+    QCoreApplication::sendEvent(window, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+        return false;
+    }
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
 }
 
 inline QStringList listedRows(WindowUnderTest& form)

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// A window at work: while one of these lives, the window still repaints and
+// can be closed, but none of its controls takes input (clicks, keys, the
+// wheel, drops), as if a modal dialog were open over it; a busy cursor shows
+// that it works. Input that arrives meanwhile is dropped, not kept for later.
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+class BusyWindow : public QObject {
+public:
+    explicit BusyWindow(QWidget& window);
+    ~BusyWindow() override;
+    BusyWindow(const BusyWindow&) = delete;
+    BusyWindow& operator=(const BusyWindow&) = delete;
+
+    // Whether this event is input that the window must not take now.
+    static bool isInput(const QEvent& event);
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override;
+
+private:
+    bool belongsToWindow(QObject* receiver) const;
+
+    QWidget& window_;
+};
