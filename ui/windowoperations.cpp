@@ -117,3 +117,8 @@ void WindowOperations::stays(std::size_t position, const std::string& reason)
     removalReached_ = position;
     files_.setDeletionFailure(position, reason);
 }
+
+void WindowOperations::mediumGone(std::size_t position, const std::string& reason)
+{
+    stays(position, reason);
+}

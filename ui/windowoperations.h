@@ -55,6 +55,8 @@ public:
     // The removal pass.
     void removed(std::size_t position) override;
     void stays(std::size_t position, const std::string& reason) override;
+    // The card or share went: the row in hand tells why the pass ended.
+    void mediumGone(std::size_t position, const std::string& reason) override;
     bool stopRequested() override;
 
 private:

@@ -3,6 +3,7 @@
 // Scan and Clean driven from the real window, offscreen.
 #include "windowtest.h"
 
+#include "capturefiles.h"
 #include "changedroot.h"
 #include "matching.h"
 #include "swappedfolder.h"
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -334,6 +336,36 @@ private slots:
         QVERIFY(pairs.tree.exists("a.jpg"));
         QCOMPARE(form.lbFiles->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
                  QString(pairsweep::kRawFileGone));
+    }
+
+    // Same name is not same photo: a RAW file shot at another moment keeps
+    // its JPEG file, a true pair and a pair without capture data go.
+    void cleanKeepsAJpegFileWhoseRawFileIsAnotherPhoto()
+    {
+        const pairsweep::testing::CaptureTags bodyA{"2024:05:01 10:00:00", "20", "NIKON CORPORATION", "NIKON D850",
+                                                    "3004567"};
+        const pairsweep::testing::CaptureTags bodyB{"2024:05:01 14:23:10", "05", "NIKON CORPORATION", "NIKON D850",
+                                                    "3009999"};
+        TempTree tree;
+        const auto write = [&](const std::string& name, const std::string& bytes) {
+            std::ofstream(tree.path(name), std::ios::binary) << bytes;
+        };
+        write("dsc_0001.jpg", pairsweep::testing::jpegWithCapture(bodyA));
+        write("dsc_0001.NEF", pairsweep::testing::tiffRawWithCapture(bodyB));
+        write("dsc_0002.jpg", pairsweep::testing::jpegWithCapture(bodyA));
+        write("dsc_0002.NEF", pairsweep::testing::tiffRawWithCapture(bodyA));
+        tree.file("dsc_0003.jpg", 10);
+        tree.file("dsc_0003.NEF", 10);
+        WindowUnderTest form;
+        scanFolder(form, tree.root());
+        QCOMPARE(form.files->count(), std::size_t{3});
+        form.confirmDelete = [] { return true; };
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        QCOMPARE(listedRows(form), QStringList({q(tree.path("dsc_0001.jpg"))}));
+        QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) deleted"));
+        QCOMPARE(form.lbFiles->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+                 q(tree.path("dsc_0001.jpg")) + "\n" + pairsweep::kRawFileAnotherPhoto);
+        QVERIFY(tree.exists("dsc_0001.jpg") && !tree.exists("dsc_0002.jpg") && !tree.exists("dsc_0003.jpg"));
     }
 
     // A row that Clean leaves in place tells why in its tooltip; the status
