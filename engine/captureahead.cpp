@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "captureahead.h"
 
+#include "fsrules.h"
+
 #include <system_error>
 #include <utility>
 
@@ -9,7 +11,8 @@
 
 namespace pairsweep {
 
-CaptureAhead::CaptureAhead()
+CaptureAhead::CaptureAhead(std::size_t room)
+    : slots_(room)
 {
     try {
         worker_ = std::thread(&CaptureAhead::work, this);
@@ -30,12 +33,15 @@ CaptureAhead::~CaptureAhead()
         worker_.join();
 }
 
-void CaptureAhead::add(Job job)
+void CaptureAhead::add(const Job& job)
 {
     if (!worker_.joinable())
         return;
     const std::lock_guard lock(mutex_);
-    slots_.push_back({std::move(job), false, {}});
+    Slot& slot = slots_[queued_ % slots_.size()];
+    slot.job = job;
+    slot.done = false;
+    ++queued_;
 }
 
 void CaptureAhead::begin()
@@ -46,32 +52,30 @@ void CaptureAhead::begin()
 std::optional<CapturedPair> CaptureAhead::take(std::size_t position)
 {
     std::unique_lock lock(mutex_);
-    if (slots_.empty() || slots_.front().job.position != position)
+    if (taken_ == queued_ || slots_[taken_ % slots_.size()].job.position != position)
         return std::nullopt;
-    changed_.wait(lock, [&] { return slots_.front().done; });
-    CapturedPair read = std::move(slots_.front().read);
-    slots_.pop_front();
-    --next_;
-    return read;
+    Slot& slot = slots_[taken_ % slots_.size()];
+    changed_.wait(lock, [&] { return slot.done; });
+    ++taken_;
+    return std::move(slot.read);
 }
 
 void CaptureAhead::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || next_ < slots_.size(); });
+        changed_.wait(lock, [&] { return stopping_ || begun_ < queued_; });
         if (stopping_)
             return;
-        // Slots stay where they are while they are read: only the pass takes
-        // them, and only once they are done.
-        const Job job = slots_[next_].job;
+        // A slot begun is not written by the pass until it has been taken.
+        Slot& slot = slots_[begun_ % slots_.size()];
+        ++begun_;
+        const Job job = slot.job;
         lock.unlock();
         CapturedPair read = this->read(job);
         lock.lock();
-        Slot& slot = slots_[next_];
         slot.read = std::move(read);
         slot.done = true;
-        ++next_;
         changed_.notify_all();
     }
 }
@@ -79,18 +83,21 @@ void CaptureAhead::work()
 CapturedPair CaptureAhead::read(const Job& job)
 {
     CapturedPair read;
-    if (!folder_.isOpen() || folderPath_ != job.folderPath) {
-        folder_ = Folder::open(job.folderPath);
-        folderPath_ = job.folderPath;
+    if (folderOpened_ != job.folder) {
+        folder_ = Folder::open(job.folder->systemPath);
+        folderOpened_ = job.folder;
     }
     // The pass refuses another folder anyway.
-    if (!folder_.isOpen() || folder_.identity() != job.folder)
+    if (!folder_.isOpen() || folder_.identity() != job.folder->identity)
         return read;
+    const std::string name(job.name);
     struct stat status {};
     int error = 0;
-    read.jpeg = captureListedJpeg(folder_.fd(), job.name, job.stamp, status, error);
-    if (!read.jpeg.capture.time.empty() && !job.rawName.empty())
-        read.raw = captureEntry(folder_.fd(), job.rawName, FileKind::Raw);
+    read.jpeg = captureListedJpeg(folder_.fd(), name, job.stamp, status, error);
+    // Where the name alone gives the RAW file, it is read here too.
+    const MatchRule& rule = *job.folder->rule;
+    if (!read.jpeg.capture.time.empty() && rule.kind == MatchRule::Kind::Companion && name.ends_with(".jpg"))
+        read.raw = captureEntry(folder_.fd(), companionPath(name, rule.extensions.front()), FileKind::Raw);
     return read;
 }
 

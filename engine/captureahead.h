@@ -9,36 +9,41 @@
 
 #include "capture.h"
 #include "folder.h"
+#include "listedfiles.h"
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace pairsweep {
 
 class CaptureAhead {
 public:
     struct Job {
-        std::size_t position;
-        std::string folderPath;  // system bytes, as scanned
-        FolderIdentity folder;   // as scanned
-        std::string name;
-        EntryStamp stamp;     // as listed
-        std::string rawName;  // the RAW file to read too, where the name alone gives it
+        std::size_t position = 0;
+        // Both stay where they are for as long as the pass runs: the list is
+        // not changed until it is over.
+        const ScannedFolder* folder = nullptr;
+        std::string_view name;
+        EntryStamp stamp;  // as listed
     };
 
-    CaptureAhead();
+    // Room for this many files read ahead.
+    explicit CaptureAhead(std::size_t room);
     ~CaptureAhead();
     CaptureAhead(const CaptureAhead&) = delete;
     CaptureAhead& operator=(const CaptureAhead&) = delete;
 
+    // Whether another file may be queued now.
+    bool hasRoom() const { return queued_ - taken_ < slots_.size(); }
     // Queues the next file the pass will meet; the reading begins once the
     // queue is handed over with begin(), so that a batch wakes the thread once.
-    void add(Job job);
+    void add(const Job& job);
     void begin();
     // What was read for the file at this position, once it has been; nothing
     // when it was not queued, or when no thread could be had to read it.
@@ -55,11 +60,14 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Slot> slots_;  // in the order the pass meets them
-    std::size_t next_ = 0;    // the first slot not yet begun
+    std::vector<Slot> slots_;  // a ring, in the order the pass meets them
+    // Counts of slots ever queued, begun and taken.
+    std::size_t queued_ = 0;
+    std::size_t begun_ = 0;
+    std::size_t taken_ = 0;
     bool stopping_ = false;
-    Folder folder_;  // the folder of the last job read, the worker's own
-    std::string folderPath_;
+    Folder folder_;  // the folder of the last file read, the thread's own
+    const ScannedFolder* folderOpened_ = nullptr;
     std::thread worker_;
 };
 

@@ -3,7 +3,6 @@
 #include "removal.h"
 
 #include "captureahead.h"
-#include "fsrules.h"
 
 #include <cerrno>
 #include <memory>
@@ -52,7 +51,7 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
     // The headers of the JPEG files about to be met are read ahead, on a
     // thread of their own, as far ahead as this.
     constexpr std::size_t kReadAhead = 64;
-    CaptureAhead ahead;
+    CaptureAhead ahead(kReadAhead);
     std::size_t queued = files.size();  // every position from here on is queued
     // From the end, so that removing an entry moves only entries already done.
     for (std::size_t position = files.size(); position-- > 0;) {
@@ -62,17 +61,11 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
         }
         // Topped up in batches, once half the files read ahead are met.
         if (queued > 0 && queued + kReadAhead / 2 > position + 1) {
-            for (; queued > 0 && queued + kReadAhead > position + 1;) {
+            for (; queued > 0 && queued + kReadAhead > position + 1 && ahead.hasRoom();) {
                 const ListedFiles::File next = files.at(--queued);
-                const MatchRule& rule = *next.folder.rule;
                 // Links and entries of other types are read by the pass itself.
-                if (rule.kind == MatchRule::Kind::Orphans || next.stamp.type != S_IFREG)
-                    continue;
-                ahead.add({queued, next.folder.systemPath, next.folder.identity, std::string(next.systemName),
-                           next.stamp,
-                           rule.kind == MatchRule::Kind::Companion && next.systemName.ends_with(".jpg")
-                               ? companionPath(next.systemName, rule.extensions.front())
-                               : std::string()});
+                if (next.folder.rule->kind != MatchRule::Kind::Orphans && next.stamp.type == S_IFREG)
+                    ahead.add({queued, &next.folder, next.systemName, next.stamp});
             }
             ahead.begin();
         }
