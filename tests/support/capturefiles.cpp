@@ -75,26 +75,39 @@ private:
     bool big_;
 };
 
+// The tags of IFD0 that name the camera; the tags of the Exif IFD that tell
+// when it shot and with which body. Tags left empty are left out.
+std::vector<Entry> cameraEntries(const CaptureTags& tags)
+{
+    std::vector<Entry> entries;
+    if (!tags.make.empty())
+        entries.push_back({0x010F, 2, tags.make});
+    if (!tags.model.empty())
+        entries.push_back({0x0110, 2, tags.model});
+    return entries;
+}
+
+std::vector<Entry> shotEntries(const CaptureTags& tags)
+{
+    std::vector<Entry> entries;
+    if (!tags.time.empty())
+        entries.push_back({0x9003, 2, tags.time});
+    if (!tags.subSeconds.empty())
+        entries.push_back({0x9291, 2, tags.subSeconds});
+    if (!tags.serial.empty())
+        entries.push_back({0xA431, 2, tags.serial});
+    return entries;
+}
+
 }  // namespace
 
 std::string exifTiff(const CaptureTags& tags, bool bigEndian)
 {
     const Writer writer(bigEndian);
-    std::vector<Entry> exif;
-    if (!tags.time.empty())
-        exif.push_back({0x9003, 2, tags.time});
-    if (!tags.subSeconds.empty())
-        exif.push_back({0x9291, 2, tags.subSeconds});
-    if (!tags.serial.empty())
-        exif.push_back({0xA431, 2, tags.serial});
-
+    const std::vector<Entry> exif = shotEntries(tags);
     std::string out = bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4);
     writer.u32(out, 8);
-    std::vector<Entry> first;
-    if (!tags.make.empty())
-        first.push_back({0x010F, 2, tags.make});
-    if (!tags.model.empty())
-        first.push_back({0x0110, 2, tags.model});
+    std::vector<Entry> first = cameraEntries(tags);
     // The Exif IFD's place is known once IFD0's size is: IFD0 is laid out
     // with a placeholder first.
     first.push_back({0x8769, 4, writer.u32(0)});
@@ -130,21 +143,10 @@ std::string box(const char* type, const std::string& payload)
 
 std::string cr3WithCapture(const CaptureTags& tags, std::size_t imageBytes)
 {
-    std::vector<Entry> camera;
-    if (!tags.make.empty())
-        camera.push_back({0x010F, 2, tags.make});
-    if (!tags.model.empty())
-        camera.push_back({0x0110, 2, tags.model});
-    std::vector<Entry> shot;
-    if (!tags.time.empty())
-        shot.push_back({0x9003, 2, tags.time});
-    if (!tags.subSeconds.empty())
-        shot.push_back({0x9291, 2, tags.subSeconds});
-    if (!tags.serial.empty())
-        shot.push_back({0xA431, 2, tags.serial});
     // Canon's box of metadata: IFD0 in CMT1, the Exif tags in CMT2.
     const std::string canon("\x85\xc0\xb6\x87\x82\x0f\x11\xe0\x81\x11\xf4\xce\x46\x2b\x6a\x48", 16);
-    const std::string moov = box("moov", box("uuid", canon + box("CMT1", tiffOf(camera)) + box("CMT2", tiffOf(shot))));
+    const std::string moov = box(
+        "moov", box("uuid", canon + box("CMT1", tiffOf(cameraEntries(tags))) + box("CMT2", tiffOf(shotEntries(tags)))));
     return box("ftyp", std::string("crx \0\0\0\1crx isom", 16)) + moov + box("mdat", std::string(imageBytes, '\x5A'));
 }
 
