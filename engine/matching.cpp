@@ -465,6 +465,10 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
         listing.found.push_back({std::string(contents.name(item)), stampOf(match.status.own),
                                  match.status.followed.st_size, match.sidecar});
     }
+    if (listing.rule->kind == MatchRule::Kind::Companion)
+        for (const Contents::Item& item : contents.items)
+            if (item.type != DT_DIR && isJpegName(contents.name(item)) && !contents.name(item).ends_with(".jpg"))
+                ++listing.otherJpegNames;
     int error = matcher.error();
     if (error == 0 && tooLong)
         error = ENAMETOOLONG;

@@ -81,6 +81,9 @@ struct FolderListing {
     std::vector<FoundFile> found;           // in directory order
     std::vector<Subfolder> subfolders;      // in directory order
     int error = 0;                          // why the folder could not be read whole, or 0
+    // Under the companion rule: files whose names end in another spelling of
+    // ".jpg" (".JPG", ".jpeg", …), which that rule never takes.
+    std::size_t otherJpegNames = 0;
 
     std::size_t weight() const { return 1 + found.size() + subfolders.size(); }
 };

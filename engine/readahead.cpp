@@ -248,6 +248,7 @@ FolderListing ReadAhead::take(Node& node)
         node.listing.rule = std::move(again.rule);
         node.listing.found = std::move(again.found);
         node.listing.error = again.error;
+        node.listing.otherJpegNames = again.otherJpegNames;
     }
     makeChildren(node);
     node.state = Node::State::Taken;

@@ -53,6 +53,7 @@ private:
         FolderListing listing = ahead_.take(node);
         if (listing.error != 0)
             progress_.folderUnreadable(path, errorText(listing.error));
+        result_.otherJpegNames += listing.otherJpegNames;
         if (!listing.found.empty()) {
             const auto folder =
                 std::make_shared<const ScannedFolder>(ScannedFolder{node.systemPath, listing.identity, listing.rule});

@@ -57,6 +57,9 @@ struct ScanResult {
     bool completed = true;       // false when keepGoing() stopped it
     std::size_t count = 0;       // files this scan listed
     std::int64_t totalSize = 0;  // their sizes added up, links followed
+    // Files of the folders read whose names end in another spelling of
+    // ".jpg" (".JPG", ".jpeg", …), which the companion rule never lists.
+    std::size_t otherJpegNames = 0;
 };
 
 // Scans the folder (system bytes, need not end in "/"; empty means "/"),

@@ -75,6 +75,28 @@ TEST(Scan, listsJpegOnlyWhenCompanionSitsBeside)
     EXPECT_EQ(cr2.window.lastStatus(), "0 JPEG file(s) found. Total file size: 0 bytes");
 }
 
+TEST(Scan, countsTheJpegNamesOfOtherSpellingsItPassesOver)
+{
+    TempTree tree;
+    tree.file("DSC_0001.JPG");
+    tree.file("DSC_0001.NEF");
+    tree.file("DSC_0002.Jpg");
+    tree.file("DSC_0003.jpeg");
+    tree.file("DSC_0004.jpg");
+    tree.file("DSC_0004.NEF");
+    tree.folder("DSC_0005.JPG");  // a folder is no file of that name
+    tree.folder("sub");
+    tree.file("sub/DSC_0006.JPEG");
+
+    for (const bool subfolders : {false, true}) {
+        RecordingWindow window;
+        window.subfolders = subfolders;
+        const ScanResult result = ScanFolder(tree.root(), window, window, window);
+        EXPECT_EQ(result.count, 1u);
+        EXPECT_EQ(result.otherJpegNames, subfolders ? 4u : 3u);
+    }
+}
+
 TEST(Scan, usesTheExtensionExactlyAsTyped)
 {
     TempTree tree;
