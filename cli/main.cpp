@@ -64,7 +64,7 @@ int actOnListed(ConsoleFrontEnd& console)
     }
     pairsweep::RemovalResult result;
     pairsweep::TrashAct toTrash;
-    pairsweep::UnlinkAct unlink;
+    pairsweep::DeleteAct unlink;
     {
         const pairsweep::cli::StopOnSignals stopOnSignals;
         result = pairsweep::RemoveListedFiles(

@@ -279,44 +279,85 @@ int openToRead(int folderFd, const std::string& name, int flags)
 
 }  // namespace
 
-CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind)
+namespace {
+
+CapturedFile failed(int error)
 {
-    CapturedFile result;
-    struct stat before {};
-    if (fstatat(folderFd, name.c_str(), &before, 0) != 0 || !S_ISREG(before.st_mode))
-        return result;
-    const int fd = openToRead(folderFd, name, 0);
-    if (fd < 0)
-        return result;
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        result.read = true;
-        result.stamp = stampOf(status);
-        result.capture = captureOf(fd, status.st_size, kind);
-    }
-    ::close(fd);
-    return result;
+    CapturedFile file;
+    file.state = error == ENOENT ? CapturedFile::State::Absent : CapturedFile::State::Failed;
+    file.error = error;
+    return file;
 }
 
-CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed, struct stat& status,
-                               int& error)
+// Reads an open file whose status is given.
+CapturedFile readOpen(int fd, const struct stat& status, FileKind kind)
 {
-    CapturedFile result;
-    error = 0;
+    CapturedFile file;
+    file.stamp = stampOf(status);
+    if (!S_ISREG(status.st_mode)) {
+        file.state = CapturedFile::State::NotAFile;
+        return file;
+    }
+    file.state = CapturedFile::State::Read;
+    file.capture = captureOf(fd, status.st_size, kind);
+    file.outcome = file.capture != Capture{} ? CapturedFile::Outcome::Data : CapturedFile::Outcome::NotAPhoto;
+    return file;
+}
+
+}  // namespace
+
+CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind)
+{
+    struct stat before {};
+    if (fstatat(folderFd, name.c_str(), &before, 0) != 0)
+        return failed(errno);
+    if (!S_ISREG(before.st_mode)) {
+        CapturedFile file;
+        file.state = CapturedFile::State::NotAFile;
+        file.stamp = stampOf(before);
+        return file;
+    }
+    const int fd = openToRead(folderFd, name, 0);
+    if (fd < 0)
+        return failed(errno);
+    struct stat status {};
+    CapturedFile file = fstat(fd, &status) == 0 ? readOpen(fd, status, kind) : failed(errno);
+    ::close(fd);
+    return file;
+}
+
+CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed)
+{
+    if (listed.type == S_IFLNK) {
+        struct stat own {};
+        if (fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+            return failed(errno);
+        if (stampOf(own) != listed) {
+            CapturedFile file;
+            file.state = CapturedFile::State::Changed;
+            return file;
+        }
+        return captureEntry(folderFd, name, FileKind::Jpeg);
+    }
     const int fd = openToRead(folderFd, name, O_NOFOLLOW);
     if (fd < 0) {
-        error = errno;
-        return result;
+        if (errno != ELOOP)
+            return failed(errno);
+        CapturedFile file;  // a link now
+        file.state = CapturedFile::State::Changed;
+        return file;
     }
+    struct stat status {};
+    CapturedFile file;
     if (fstat(fd, &status) != 0) {
-        error = errno;
-    } else if (stampOf(status) == listed) {
-        result.read = true;
-        result.stamp = listed;
-        result.capture = captureOf(fd, status.st_size, FileKind::Jpeg);
+        file = failed(errno);
+    } else if (stampOf(status) != listed) {
+        file.state = CapturedFile::State::Changed;
+    } else {
+        file = readOpen(fd, status, FileKind::Jpeg);
     }
     ::close(fd);
-    return result;
+    return file;
 }
 
 SameShot sameShot(const Capture& jpeg, const Capture& raw)

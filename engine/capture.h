@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pairsweep {
 
@@ -31,31 +33,47 @@ enum class FileKind { Jpeg, Raw };
 // not known) gives no data, never an error.
 Capture captureOf(int fd, std::int64_t size, FileKind kind);
 
-// What a file's header says of its shot, and the status of the very file
-// that was read: the data belongs to a file found later only if that file
-// shows the same status.
+// What reading a file's header gave. Only "no data" of a file that was read
+// says that a file carries no capture data; every other failure is a doubt.
 struct CapturedFile {
-    bool read = false;
+    enum class State {
+        Unread,    // not asked for
+        Read,      // a regular file, opened and read: see outcome
+        Absent,    // no entry of that name
+        NotAFile,  // something else has the name: a folder, a FIFO, a device
+        Failed,    // the entry could not be looked up, opened or read: error
+        Changed,   // a JPEG file that is no longer the one listed
+    };
+    enum class Outcome {
+        Data,       // a photo format that was read: capture holds what it says
+        Unread,     // a photo format whose capture data is not read here
+        NotAPhoto,  // empty, cut short or broken beyond reading, or no photo at all
+    };
+    State state = State::Unread;
+    Outcome outcome = Outcome::NotAPhoto;
+    int error = 0;
     Capture capture;
-    EntryStamp stamp;
+    EntryStamp stamp;  // of the very file read, its links followed
+
+    bool read() const { return state == State::Read; }
+    // Whether it tells anything of its shot.
+    bool saysSomething() const { return state == State::Read && outcome == Outcome::Data && capture != Capture{}; }
 };
 
-// The named entry of an open folder, read through a link; only a regular
-// file is opened, never a device that may act on being opened, and never
-// waiting on a FIFO that took the name meanwhile.
+// Reads the header of the named entry of an open folder, a link followed:
+// only a regular file is opened, never a device that may act on being
+// opened, and never waiting on a FIFO that took the name meanwhile.
 CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind);
 
-// A JPEG file listed as a plain file, opened without following a link, so
-// that the status of the file opened is the entry's own. Read only while it
-// shows the listed status; status is the entry's status, when it could be
-// read, and error the reason it could not be opened (0 when it was).
-CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed, struct stat& status,
-                               int& error);
+// Reads the header of a JPEG file listed with this stamp: a link is read
+// through, anything else is opened without following one, and a file that
+// no longer shows the listed status is Changed, not read.
+CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed);
 
-// The JPEG file's and its RAW file's, read ahead of the checks.
+// The JPEG file's and its RAW files', read before the file's step.
 struct CapturedPair {
     CapturedFile jpeg;
-    CapturedFile raw;
+    std::vector<std::pair<std::string, CapturedFile>> raws;  // by name
 };
 
 enum class SameShot {

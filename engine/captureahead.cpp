@@ -2,8 +2,6 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "captureahead.h"
 
-#include "fsrules.h"
-
 #include <system_error>
 #include <utility>
 
@@ -80,25 +78,30 @@ void CaptureAhead::work()
     }
 }
 
-CapturedPair CaptureAhead::read(const Job& job)
+CapturedPair readHeaders(int folderFd, std::string_view systemName, const EntryStamp& listed,
+                         std::string_view rawEndings, const MatchRule& rule)
 {
     CapturedPair read;
+    read.jpeg = captureListedJpeg(folderFd, std::string(systemName), listed);
+    if (read.jpeg.state != CapturedFile::State::Read)
+        return read;
+    for (std::string& raw : rawNamesOf(systemName, rawEndings, rule)) {
+        CapturedFile file = captureEntry(folderFd, raw, FileKind::Raw);
+        read.raws.emplace_back(std::move(raw), std::move(file));
+    }
+    return read;
+}
+
+CapturedPair CaptureAhead::read(const Job& job)
+{
     if (folderOpened_ != job.folder) {
         folder_ = Folder::open(job.folder->systemPath);
         folderOpened_ = job.folder;
     }
     // The pass refuses another folder anyway.
     if (!folder_.isOpen() || folder_.identity() != job.folder->identity)
-        return read;
-    const std::string name(job.name);
-    struct stat status {};
-    int error = 0;
-    read.jpeg = captureListedJpeg(folder_.fd(), name, job.stamp, status, error);
-    // Where the name alone gives the RAW file, it is read here too.
-    const MatchRule& rule = *job.folder->rule;
-    if (!read.jpeg.capture.time.empty() && rule.kind == MatchRule::Kind::Companion && name.ends_with(".jpg"))
-        read.raw = captureEntry(folder_.fd(), companionPath(name, rule.extensions.front()), FileKind::Raw);
-    return read;
+        return {};
+    return readHeaders(folder_.fd(), job.name, job.stamp, job.rawEndings, *job.folder->rule);
 }
 
 }  // namespace pairsweep

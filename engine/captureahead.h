@@ -22,6 +22,11 @@
 
 namespace pairsweep {
 
+// Reads the headers a JPEG file's step needs, before the step: its own, and
+// those of the RAW files it was listed for.
+CapturedPair readHeaders(int folderFd, std::string_view systemName, const EntryStamp& listed,
+                         std::string_view rawEndings, const MatchRule& rule);
+
 class CaptureAhead {
 public:
     struct Job {
@@ -31,6 +36,7 @@ public:
         const ScannedFolder* folder = nullptr;
         std::string_view name;
         EntryStamp stamp;  // as listed
+        std::string_view rawEndings;
     };
 
     // Room for this many files read ahead.

@@ -52,7 +52,10 @@ void ListedFiles::append(const std::shared_ptr<const ScannedFolder>& folder, con
     }
     if (size_ == entries_.size() * kEntriesPerBlock)
         entries_.push_back(std::make_unique<Entry[]>(kEntriesPerBlock));
-    const std::uint32_t name = names_.add(file.systemName);
+    // The RAW files' endings follow the name behind a NUL, which no name
+    // holds.
+    const std::uint32_t name = file.rawEndings.empty() ? names_.add(file.systemName)
+                                                       : names_.add(file.systemName + '\0' + file.rawEndings);
     const EntryStamp& stamp = file.stamp;
     entry(size_) = {stamp.device,
                     stamp.inode,
@@ -77,7 +80,11 @@ ListedFiles::File ListedFiles::at(std::size_t position) const
                            listed.modifiedNanoseconds,
                            (listed.folderAndType & 0xF) << 12,
                            listed.changed};
-    return {*folders_[listed.folderAndType >> 4], names_.at(listed.name), stamp};
+    const std::string_view stored = names_.at(listed.name);
+    const std::size_t end = stored.find('\0');
+    if (end == std::string_view::npos)
+        return {*folders_[listed.folderAndType >> 4], stored, stamp, {}};
+    return {*folders_[listed.folderAndType >> 4], stored.substr(0, end), stamp, stored.substr(end + 1)};
 }
 
 std::string ListedFiles::systemPath(std::size_t position) const

@@ -41,6 +41,9 @@ public:
         const ScannedFolder& folder;
         std::string_view systemName;
         EntryStamp stamp;
+        // Where the rule named them at the scan: the endings that make the
+        // names of its RAW files from the JPEG file's stem, each behind a "/".
+        std::string_view rawEndings;
     };
 
     void append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file);

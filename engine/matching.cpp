@@ -159,6 +159,34 @@ bool sameFileUnderAnotherName(int fd, const char* name, ino_t listedInode, const
     return followedStatusOf(fd, name, status, error) && identityOf(status) == identityOf(file);
 }
 
+// The JPEG names of a folder's reading, as the orphans' rule takes them when
+// it lists a RAW file and when it proves it again: any spelling of a JPEG
+// name, of any type, keeps the RAW files of its stem, in any case (a card
+// may show names in upper case); and whether one of them is a JPEG file
+// (a regular file, or a link to one), without which no RAW file is offered.
+struct JpegNames {
+    std::vector<std::string> stems;  // lowered, sorted
+    bool holdsJpegFile = false;
+    int error = 0;
+
+    JpegNames(int fd, const Contents& contents)
+    {
+        for (const Contents::Item& item : contents.items) {
+            const auto stem = jpegStem(contents.name(item), true);
+            if (!stem)
+                continue;
+            stems.push_back(lowered(*stem));
+            if (holdsJpegFile || item.type == DT_DIR || (item.type != DT_REG && typeKnown(item.type)))
+                continue;
+            Status status;
+            holdsJpegFile = statusOf(fd, contents.cName(item), status, error) && S_ISREG(status.followed.st_mode);
+        }
+        std::sort(stems.begin(), stems.end());
+    }
+
+    bool holds(std::string_view stem) const { return std::binary_search(stems.begin(), stems.end(), lowered(stem)); }
+};
+
 // Each file the rule lists, with the entry that justifies it.
 struct Match {
     std::size_t item;
@@ -166,7 +194,8 @@ struct Match {
     // The entry of the listing that is its companion (pairs), or npos when
     // it was looked up through the file system (the companion rule).
     std::size_t companion = std::string::npos;
-    bool sidecar = false;  // an orphan's sidecar file
+    bool sidecar = false;    // an orphan's sidecar file
+    std::string rawEndings;  // pairs: every RAW file's ending, each behind a "/"
 };
 
 class Matcher {
@@ -227,7 +256,7 @@ private:
             // A file is never its own companion.
             if (companion == name)
                 continue;
-            Match match{i, {}};
+            Match match{i, {}, std::string::npos, false, {}};
             if (!statusOf(fd_, contents_.cName(item), match.status, error_) || S_ISDIR(match.status.followed.st_mode))
                 continue;
             const Item* listed = itemNamed(companion);
@@ -289,14 +318,21 @@ private:
                                                         [](const auto& a, const auto& b) { return a.first < b.first; });
             if (first == last)
                 continue;
-            Match match{i, {}};
+            Match match{i, {}, std::string::npos, false, {}};
             if (!regularFile(item, match.status))
                 continue;
-            for (auto raw = first; raw != last && match.companion == std::string::npos; ++raw)
-                if (isRawFileBeside(contents_.items[raw->second], match.status))
+            // Every RAW file of the stem is named, for the removal to read
+            // and look up: one that holds the shot is enough.
+            for (auto raw = first; raw != last; ++raw) {
+                if (!isRawFileBeside(contents_.items[raw->second], match.status))
+                    continue;
+                if (match.companion == std::string::npos)
                     match.companion = raw->second;
+                match.rawEndings += '/';
+                match.rawEndings += contents_.name(contents_.items[raw->second]).substr(stem->size());
+            }
             if (match.companion != std::string::npos)
-                matches_.push_back(match);
+                matches_.push_back(std::move(match));
         }
     }
 
@@ -315,24 +351,11 @@ private:
     {
         if (contents_.error != 0)
             return;
-        // Any spelling of a JPEG name, of any type, keeps the RAW files of
-        // its stem, in any case: a card may show names in upper case.
-        std::vector<std::string> jpegStems;
-        bool holdsJpegFile = false;
-        for (const Item& item : contents_.items) {
-            const std::string_view name = contents_.name(item);
-            const auto stem = jpegStem(name, true);
-            if (!stem)
-                continue;
-            jpegStems.push_back(lowered(*stem));
-            if (!holdsJpegFile && item.type != DT_DIR) {
-                Status status;
-                holdsJpegFile = regularFile(item, status);
-            }
-        }
-        if (!holdsJpegFile)
+        const JpegNames jpegNames(fd_, contents_);
+        if (error_ == 0)
+            error_ = jpegNames.error;
+        if (!jpegNames.holdsJpegFile)
             return;
-        std::sort(jpegStems.begin(), jpegStems.end());
         std::vector<Match> orphans;
         std::unordered_map<std::string_view, std::size_t> rawsOfStem;  // every RAW name's stem
         for (std::size_t i = 0; i < contents_.items.size(); ++i) {
@@ -344,9 +367,9 @@ private:
             if (!stem)
                 continue;
             ++rawsOfStem[*stem];
-            if (std::binary_search(jpegStems.begin(), jpegStems.end(), lowered(*stem)))
+            if (jpegNames.holds(*stem))
                 continue;
-            Match match{i, {}};
+            Match match{i, {}, std::string::npos, false, {}};
             if (regularFile(item, match.status))
                 orphans.push_back(match);
         }
@@ -379,8 +402,7 @@ private:
                 // The name before the extension as written; the endings in
                 // any case.
                 const std::string_view name = contents_.name(contents_.items[i]);
-                Match sidecar{i, {}};
-                sidecar.sidecar = true;
+                Match sidecar{i, {}, std::string::npos, true, {}};
                 if (name.substr(0, stemLength) == owner.substr(0, stemLength)
                     && regularFile(contents_.items[i], sidecar.status))
                     matches_.push_back(sidecar);
@@ -463,7 +485,7 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
             continue;
         }
         listing.found.push_back({std::string(contents.name(item)), stampOf(match.status.own),
-                                 match.status.followed.st_size, match.sidecar});
+                                 match.status.followed.st_size, match.sidecar, match.rawEndings});
     }
     if (listing.rule->kind == MatchRule::Kind::Companion)
         for (const Contents::Item& item : contents.items)
@@ -494,14 +516,103 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
     return listing;
 }
 
+std::vector<std::string> rawNamesOf(std::string_view systemName, std::string_view rawEndings, const MatchRule& rule)
+{
+    std::vector<std::string> names;
+    switch (rule.kind) {
+    case MatchRule::Kind::Companion: {
+        if (!systemName.ends_with(".jpg"))
+            break;
+        std::string companion = companionPath(systemName, rule.extensions.front());
+        // A file is never its own companion.
+        if (companion != systemName)
+            names.push_back(std::move(companion));
+        break;
+    }
+    case MatchRule::Kind::Pairs: {
+        const auto stem = jpegStem(systemName, rule.ignoreCase);
+        if (!stem)
+            break;
+        for (std::size_t at = rawEndings.find('/'); at != std::string_view::npos;) {
+            const std::size_t next = rawEndings.find('/', at + 1);
+            names.push_back(std::string(*stem) + std::string(rawEndings.substr(at + 1, next - at - 1)));
+            at = next;
+        }
+        break;
+    }
+    case MatchRule::Kind::Orphans: break;
+    }
+    return names;
+}
+
+namespace {
+
+// A lookup that failed: only "no such file" is an answer; anything else is a
+// doubt, which keeps the file with the system's reason.
+Doubt failedLookup(int error, const char* absent)
+{
+    if (error == ENOENT)
+        return {absent, 0};
+    return {errorText(error), error};
+}
+
+FolderIdentity identityOf(const EntryStamp& stamp)
+{
+    return {stamp.device, stamp.inode};
+}
+
+// What the JPEG file's own header keeps it for, whatever its RAW file says.
+std::optional<Doubt> jpegDoubt(const CapturedFile& jpeg)
+{
+    switch (jpeg.state) {
+    case CapturedFile::State::Read: return std::nullopt;
+    case CapturedFile::State::Changed:
+    case CapturedFile::State::NotAFile: return Doubt{kChangedSinceScan};
+    case CapturedFile::State::Absent:
+    case CapturedFile::State::Failed: return Doubt{errorText(jpeg.error), jpeg.error};
+    case CapturedFile::State::Unread: break;
+    }
+    return Doubt{kChangedSinceScan};
+}
+
+}  // namespace
+
+std::optional<Doubt> headersDoubt(const CapturedFile& jpeg, const CapturedFile& raw, const MatchRule& rule)
+{
+    if (std::optional<Doubt> doubt = jpegDoubt(jpeg))
+        return doubt;
+    switch (raw.state) {
+    case CapturedFile::State::Read: break;
+    case CapturedFile::State::Absent: return Doubt{kRawFileGone};
+    case CapturedFile::State::NotAFile: return Doubt{kRawFileNoFile};
+    case CapturedFile::State::Failed: return Doubt{errorText(raw.error), raw.error};
+    case CapturedFile::State::Changed:
+    case CapturedFile::State::Unread: return Doubt{kRawFileChanged};
+    }
+    // A hard link of the JPEG file, or a link to it, is the file itself.
+    if (identityOf(raw.stamp) == identityOf(jpeg.stamp))
+        return Doubt{kRawFileGone};
+    // A copy that failed, or anything else that holds nothing.
+    if (raw.stamp.size == 0)
+        return Doubt{kRawFileNoFile};
+    // A JPEG file that says when it was shot is kept beside a RAW file that
+    // cannot say the same: that may be the only good copy of the shot.
+    if (!jpeg.capture.time.empty() && !raw.saysSomething())
+        return Doubt{kRawFileSaysNothing};
+    const SameShot same = sameShot(jpeg.capture, raw.capture);
+    if (same == SameShot::Different)
+        return Doubt{kRawFileAnotherPhoto};
+    if (rule.provenPairsOnly && same != SameShot::Proven)
+        return Doubt{kRawFileUnproven};
+    return std::nullopt;
+}
+
 struct Recheck::Reading {
     Contents contents;
     int error = 0;
     // Companion rule, where a companion may be another spelling of the
     // file's own name: the entries by name.
     std::vector<std::string_view> names;  // sorted
-    // Pairs: the RAW files by stem, in directory order within a stem.
-    std::vector<std::pair<std::string_view, std::size_t>> raws;  // stem, item
     // Orphans: every JPEG name's stem, lowered, and whether the folder still
     // holds a JPEG file at all.
     std::unordered_set<std::string> jpegStems;
@@ -519,7 +630,7 @@ Recheck::Recheck(const Folder& folder, const MatchRule& rule)
         if (sameNameToALenientFileSystem("x." + rule_.extensions.front(), "x.jpg"))
             read();
         break;
-    case MatchRule::Kind::Pairs: read(); break;
+    case MatchRule::Kind::Pairs: break;
     case MatchRule::Kind::Orphans:
         // Armed before the reading, so that nothing that appears after it
         // begins goes unseen.
@@ -545,109 +656,52 @@ void Recheck::read()
     reading->contents = readContents(again);
     reading->error = reading->contents.error;
     const Contents& contents = reading->contents;
-    switch (rule_.kind) {
-    case MatchRule::Kind::Companion:
+    if (rule_.kind == MatchRule::Kind::Companion) {
         for (const Contents::Item& item : contents.items)
             reading->names.push_back(contents.name(item));
         std::sort(reading->names.begin(), reading->names.end());
-        break;
-    case MatchRule::Kind::Pairs:
-        for (std::size_t i = 0; i < contents.items.size(); ++i) {
-            const Contents::Item& item = contents.items[i];
-            const std::string_view name = contents.name(item);
-            if (item.type == DT_DIR || isJpegName(name))
-                continue;
-            if (const auto stem = rawStem(name, rule_.extensions, rule_.ignoreCase))
-                reading->raws.emplace_back(*stem, i);
-        }
-        std::sort(reading->raws.begin(), reading->raws.end());
-        break;
-    case MatchRule::Kind::Orphans:
-        for (const Contents::Item& item : contents.items) {
-            const auto stem = jpegStem(contents.name(item), true);
-            if (!stem)
-                continue;
-            reading->jpegStems.insert(lowered(*stem));
-            if (reading->holdsJpegFile || item.type == DT_DIR)
-                continue;
-            struct stat status {};
-            reading->holdsJpegFile =
-                item.type == DT_REG
-                || (!typeKnown(item.type) && fstatat(folder_.fd(), contents.cName(item), &status, 0) == 0
-                    && S_ISREG(status.st_mode));
-        }
-        break;
+    } else {
+        JpegNames jpegNames(folder_.fd(), contents);
+        reading->jpegStems.insert(jpegNames.stems.begin(), jpegNames.stems.end());
+        reading->holdsJpegFile = jpegNames.holdsJpegFile;
     }
     reading_ = std::move(reading);
 }
 
-namespace {
-
-// A lookup that failed: only "no such file" is an answer; anything else is a
-// doubt, which keeps the file with the system's reason.
-Doubt failedLookup(int error, const char* absent)
+std::optional<Doubt> Recheck::beforeStep(const CapturedPair& headers, std::size_t& raw) const
 {
-    if (error == ENOENT)
-        return {absent, 0};
-    return {errorText(error), error};
-}
-
-}  // namespace
-
-std::optional<Doubt> Recheck::sameShotAs(const CapturedFile& jpeg, const CapturedFile& raw) const
-{
-    const SameShot same = sameShot(jpeg.capture, raw.capture);
-    if (same == SameShot::Different)
-        return Doubt{kRawFileAnotherPhoto};
-    if (rule_.provenPairsOnly && same != SameShot::Proven)
-        return Doubt{kRawFileUnproven};
-    return std::nullopt;
-}
-
-std::optional<Doubt> Recheck::justify(std::string_view systemName, const EntryStamp& listed, const CapturedPair* ahead)
-{
-    const std::string name(systemName);
-    const bool jpegRule = rule_.kind != MatchRule::Kind::Orphans;
-    CapturedFile jpeg;
-    struct stat own {};
-    bool checked = false;
-    if (ahead) {
-        jpeg = ahead->jpeg;
-    } else if (jpegRule && listed.type == S_IFREG) {
-        // A JPEG file listed as a plain file: one look both checks the entry
-        // and tells that what its header says is the listed file's.
-        int error = 0;
-        jpeg = captureListedJpeg(folder_.fd(), name, listed, own, error);
-        if (error == ELOOP)
-            return Doubt{kChangedSinceScan};  // a link now
-        if (error == 0) {
-            if (stampOf(own) != listed)
-                return Doubt{kChangedSinceScan};
-            checked = true;
-        } else if (error != EACCES && error != EPERM) {
-            return Doubt{errorText(error), error};
+    if (rule_.kind == MatchRule::Kind::Orphans)
+        return std::nullopt;
+    if (std::optional<Doubt> doubt = jpegDoubt(headers.jpeg))
+        return doubt;
+    // Another RAW file of the same name may yet hold the shot; of those that
+    // do not, the one that tells most is named.
+    std::optional<Doubt> telling;
+    for (std::size_t i = 0; i < headers.raws.size(); ++i) {
+        std::optional<Doubt> doubt = headersDoubt(headers.jpeg, headers.raws[i].second, rule_);
+        if (!doubt) {
+            raw = i;
+            return std::nullopt;
         }
-        // A file that may not be read can still go: its name decides.
-    } else if (jpegRule && listed.type == S_IFLNK) {
-        // A listed link is read through, as the pairing takes it.
-        jpeg = captureEntry(folder_.fd(), name, FileKind::Jpeg);
+        if (!telling || telling->reason == kRawFileGone)
+            telling = std::move(doubt);
     }
-    if (!checked) {
-        if (fstatat(folder_.fd(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
-            return Doubt{errorText(errno), errno};
-        if (stampOf(own) != listed)
-            return Doubt{kChangedSinceScan};
-    }
-    struct stat followed = own;
-    if (S_ISLNK(own.st_mode) && fstatat(folder_.fd(), name.c_str(), &followed, 0) != 0)
-        return meansAbsent(errno) ? Doubt{kChangedSinceScan} : Doubt{errorText(errno), errno};
-    if (jpeg.read && jpeg.stamp != stampOf(followed))
+    return telling ? telling : Doubt{kRawFileGone};
+}
+
+std::optional<Doubt> Recheck::prove(std::string_view systemName, const EntryStamp& listed, const struct stat& left,
+                                    const CapturedPair& headers, std::size_t raw)
+{
+    // What left is the file listed. The time of its last status change is
+    // the move's own, so it says nothing here.
+    const EntryStamp moved = stampOf(left);
+    if (moved.device != listed.device || moved.inode != listed.inode || moved.type != listed.type
+        || moved.size != listed.size || moved.modifiedSeconds != listed.modifiedSeconds
+        || moved.modifiedNanoseconds != listed.modifiedNanoseconds)
         return Doubt{kChangedSinceScan};
-    // Each rule's check of the reason ends with the lookup that establishes
-    // it now, and the act follows it at once.
     switch (rule_.kind) {
-    case MatchRule::Kind::Companion: return companionBeside(systemName, followed, jpeg, ahead ? &ahead->raw : nullptr);
-    case MatchRule::Kind::Pairs: return rawFileBeside(systemName, followed, jpeg);
+    case MatchRule::Kind::Companion:
+    case MatchRule::Kind::Pairs: return rawFileBeside(systemName, left, headers, raw);
     case MatchRule::Kind::Orphans:
         return isSidecarName(systemName, rule_) ? rawFileWent(systemName) : noJpegFileBeside(systemName);
     }
@@ -657,6 +711,35 @@ std::optional<Doubt> Recheck::justify(std::string_view systemName, const EntrySt
 void Recheck::acted(std::string_view systemName)
 {
     acted_.emplace(systemName);
+}
+
+std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& left,
+                                            const CapturedPair& headers, std::size_t raw) const
+{
+    if (raw >= headers.raws.size())
+        return Doubt{kRawFileGone};
+    const auto& [name, read] = headers.raws[raw];
+    // Another spelling of the file's own name counts only as an entry of its
+    // own, which only the reading of the folder can show.
+    if (rule_.kind == MatchRule::Kind::Companion && sameNameToALenientFileSystem(name, systemName)) {
+        if (!reading_)
+            return Doubt{kRawFileGone};
+        if (reading_->error != 0)
+            return Doubt{errorText(reading_->error), reading_->error};
+        if (!std::binary_search(reading_->names.begin(), reading_->names.end(), std::string_view(name)))
+            return Doubt{kRawFileGone};
+    }
+    // The RAW file as it is now: the very file whose header was read, and
+    // not the JPEG file under another name.
+    struct stat found {};
+    if (fstatat(folder_.fd(), name.c_str(), &found, 0) != 0)
+        return failedLookup(errno, kRawFileGone);
+    const FolderIdentity jpeg = S_ISLNK(left.st_mode) ? identityOf(headers.jpeg.stamp) : identityOf(left);
+    if (identityOf(found) == jpeg)
+        return Doubt{kRawFileGone};
+    if (read.stamp != stampOf(found))
+        return Doubt{kRawFileChanged};
+    return std::nullopt;
 }
 
 std::optional<Doubt> Recheck::rawFileWent(std::string_view sidecar)
@@ -694,78 +777,6 @@ std::optional<Doubt> Recheck::rawFileWent(std::string_view sidecar)
             if (std::optional<Doubt> doubt = stillHere(reading_->contents.cName(item)))
                 return doubt;
     return std::nullopt;
-}
-
-std::optional<Doubt> Recheck::companionBeside(std::string_view systemName, const struct stat& file,
-                                              const CapturedFile& jpeg, const CapturedFile* rawAhead)
-{
-    if (!systemName.ends_with(".jpg"))
-        return Doubt{kRawFileGone};
-    const std::string companion = companionPath(systemName, rule_.extensions.front());
-    if (companion == systemName)
-        return Doubt{kRawFileGone};
-    // Another spelling of the file's own name counts only as an entry of its
-    // own, which only the reading of the folder can show.
-    if (sameNameToALenientFileSystem(companion, systemName)) {
-        if (!reading_ || reading_->error != 0)
-            return reading_ && reading_->error != 0 ? Doubt{errorText(reading_->error), reading_->error}
-                                                    : Doubt{kRawFileGone};
-        if (!std::binary_search(reading_->names.begin(), reading_->names.end(), std::string_view(companion)))
-            return Doubt{kRawFileGone};
-    }
-    // Only a JPEG file that says when it was shot needs its RAW file read.
-    CapturedFile raw;
-    if (!jpeg.capture.time.empty())
-        raw = rawAhead && rawAhead->read ? *rawAhead : captureEntry(folder_.fd(), companion, FileKind::Raw);
-    struct stat found {};
-    if (fstatat(folder_.fd(), companion.c_str(), &found, 0) != 0)
-        return failedLookup(errno, kRawFileGone);
-    // A hard link of the file, or a link to it, is the file itself.
-    if (identityOf(found) == identityOf(file))
-        return Doubt{kRawFileGone};
-    if (raw.read && raw.stamp != stampOf(found))
-        return Doubt{kRawFileChanged};
-    return sameShotAs(jpeg, raw);
-}
-
-std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& file,
-                                            const CapturedFile& jpeg)
-{
-    const auto stem = jpegStem(systemName, rule_.ignoreCase);
-    if (!stem)
-        return Doubt{kRawFileGone};
-    const auto& raws = reading_->raws;
-    const auto [first, last] = std::equal_range(raws.begin(), raws.end(), std::pair(*stem, std::size_t{0}),
-                                                [](const auto& a, const auto& b) { return a.first < b.first; });
-    int error = reading_->error;
-    std::optional<Doubt> notTheShot;
-    for (auto raw = first; raw != last; ++raw) {
-        const char* rawName = reading_->contents.cName(reading_->contents.items[raw->second]);
-        const CapturedFile read = jpeg.capture.time.empty() ? CapturedFile{}
-                                                            : captureEntry(folder_.fd(), rawName, FileKind::Raw);
-        // The RAW file as it is now, not as the reading found it.
-        struct stat status {};
-        if (fstatat(folder_.fd(), rawName, &status, 0) != 0) {
-            if (errno != ENOENT && error == 0)
-                error = errno;
-            continue;
-        }
-        if (!S_ISREG(status.st_mode) || identityOf(status) == identityOf(file))
-            continue;
-        if (read.read && read.stamp != stampOf(status))
-            return Doubt{kRawFileChanged};
-        // Another RAW file of the same name may yet hold the shot.
-        if (std::optional<Doubt> doubt = sameShotAs(jpeg, read)) {
-            notTheShot = doubt;
-            continue;
-        }
-        return std::nullopt;
-    }
-    if (notTheShot)
-        return notTheShot;
-    if (error != 0)
-        return Doubt{errorText(error), error};
-    return Doubt{kRawFileGone};
 }
 
 std::optional<Doubt> Recheck::noJpegFileBeside(std::string_view systemName)

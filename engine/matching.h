@@ -72,6 +72,9 @@ struct FoundFile {
     EntryStamp stamp;      // the entry's own status
     std::int64_t size;     // its size, a link followed
     bool sidecar = false;  // an orphan's sidecar file, listed to go with it
+    // Pairs: the endings that make its RAW files' names from its stem
+    // (".NEF", or ".NEF/.dng" for two), as the folder listed them.
+    std::string rawEndings;
 };
 
 // What one reading of a folder gives a scan.
@@ -105,6 +108,8 @@ inline constexpr const char* kRawFileAnotherPhoto = "its RAW file is another pho
 inline constexpr const char* kRawFileUnproven = "its RAW file is not shown to be the same photo";
 inline constexpr const char* kRawFileChanged = "its RAW file changed while it was checked";
 inline constexpr const char* kRawFileStays = "its RAW file stays";
+inline constexpr const char* kRawFileNoFile = "its RAW file is empty or no file";
+inline constexpr const char* kRawFileSaysNothing = "its RAW file says nothing of its shot";
 
 // Why a listed file stays.
 struct Doubt {
@@ -114,40 +119,45 @@ struct Doubt {
     int error = 0;
 };
 
+// The names of the RAW files that a listed JPEG file was listed for: the
+// companion's name under the companion rule, the names the scan found under
+// the camera rules (rawEndings, as listed). None for orphans.
+std::vector<std::string> rawNamesOf(std::string_view systemName, std::string_view rawEndings, const MatchRule& rule);
+
+// What the headers of a JPEG file about to go and of one of its RAW files
+// say of the pair: nothing when the JPEG file may go for all they tell, else
+// why it stays. Every rule and every front end decides by this alone.
+std::optional<Doubt> headersDoubt(const CapturedFile& jpeg, const CapturedFile& raw, const MatchRule& rule);
+
 // A listed folder, opened again to remove entries from it: asks the rule
-// again for each entry right before it goes, of the folder as it is then.
+// again for each entry, of the folder as it is then.
 class Recheck {
 public:
-    // Makes whatever reading of the folder the rule needs (the RAW files'
-    // names for the camera rules, the JPEG names beside orphans), before any
-    // entry of the folder's run is checked.
+    // Makes whatever reading of the folder the rule needs (the JPEG names
+    // beside orphans; the names, where a companion may be another spelling
+    // of the file's own name), before any entry of the folder's run is
+    // withdrawn.
     Recheck(const Folder& folder, const MatchRule& rule);
     Recheck(const Recheck&) = delete;
     Recheck& operator=(const Recheck&) = delete;
     ~Recheck();
 
-    // Nothing when the entry is still the one the scan listed and the reason
-    // it was listed for holds now; else why it must stay. For a JPEG file,
-    // the capture data of the file and of its RAW file are read first and
-    // must not tell of two photos. The reason's last lookup is the last system
-    // call made: an act that follows at once acts on what was just
-    // established.
-    // ahead, when given, is what the headers said as they were read ahead of
-    // this moment; else they are read now.
-    std::optional<Doubt> justify(std::string_view systemName, const EntryStamp& listed,
-                                 const CapturedPair* ahead = nullptr);
+    // Before the entry's step: what the headers, read before it, say. The
+    // first RAW file that leaves no doubt is the one the step proves.
+    std::optional<Doubt> beforeStep(const CapturedPair& headers, std::size_t& raw) const;
+    // After the entry left its name: nothing when what left (its status read
+    // where it went) is the file the scan listed, and the reason it was
+    // listed for holds now; else why it must come back.
+    std::optional<Doubt> prove(std::string_view systemName, const EntryStamp& listed, const struct stat& left,
+                               const CapturedPair& headers, std::size_t raw);
     // The entry of that name went in this pass: its sidecar files may follow.
     void acted(std::string_view systemName);
 
 private:
     struct Reading;
     void read();
-    // Whether the RAW file read holds the JPEG file's shot, as far as the rule
-    // asks; its doubt, if any.
-    std::optional<Doubt> sameShotAs(const CapturedFile& jpeg, const CapturedFile& raw) const;
-    std::optional<Doubt> companionBeside(std::string_view systemName, const struct stat& file, const CapturedFile& jpeg,
-                                         const CapturedFile* rawAhead);
-    std::optional<Doubt> rawFileBeside(std::string_view systemName, const struct stat& file, const CapturedFile& jpeg);
+    std::optional<Doubt> rawFileBeside(std::string_view systemName, const struct stat& left,
+                                       const CapturedPair& headers, std::size_t raw) const;
     std::optional<Doubt> noJpegFileBeside(std::string_view systemName);
     std::optional<Doubt> rawFileWent(std::string_view sidecar);
 

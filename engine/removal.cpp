@@ -5,20 +5,179 @@
 #include "captureahead.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <random>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 namespace pairsweep {
 
-std::optional<Doubt> UnlinkAct::act(const JustifiedFile& justified)
+int moveWithoutReplacing(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
 {
+    if (renameat2(fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system that cannot promise "no replace" (FUSE cards among
+    // them): the name is found free right before the move.
+    if (faccessat(toFolder, toName.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// A private folder of the pass beside the files it withdraws: locked while
+// the pass holds it, so that a scan puts back only what a stopped pass left.
+struct AsideFolder {
+    int fd = -1;
+    std::string name;
+};
+
+bool lockHeld(int fd)
+{
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+AsideFolder makeAside(int folder, int& error)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char part[16];
+        std::snprintf(part, sizeof part, "%08x", random());
+        const std::string name = std::string(kAsidePrefix) + part;
+        if (mkdirat(folder, name.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            error = errno;
+            return {};
+        }
+        const int fd = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+            unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+            return {};
+        }
+        // Where locks are not to be had, the folder is still the pass's own:
+        // only its random name leads to it.
+        lockHeld(fd);
+        return {fd, name};
+    }
+    error = EEXIST;
+    return {};
+}
+
+}  // namespace
+
+struct DeleteAct::Aside {
+    FolderIdentity folder;  // whose private folder this is
+    AsideFolder aside;
+    int error = 0;  // why none could be made
+
+    ~Aside()
+    {
+        if (aside.fd >= 0)
+            ::close(aside.fd);
+    }
+};
+
+DeleteAct::DeleteAct() = default;
+
+DeleteAct::~DeleteAct() = default;
+
+std::optional<Doubt> DeleteAct::withdraw(const JustifiedFile& justified, Withdrawn& where)
+{
+    const Folder& folder = justified.folder;
+    if (!aside_ || aside_->folder != folder.identity()) {
+        leave(folder);
+        aside_ = std::make_unique<Aside>();
+        aside_->folder = folder.identity();
+        aside_->aside = makeAside(folder.fd(), aside_->error);
+    }
+    if (aside_->aside.fd < 0)
+        return Doubt{errorText(aside_->error), aside_->error};
     const std::string name(justified.file.systemName);
-    if (unlinkat(justified.folder.fd(), name.c_str(), 0) == 0)
+    if (const int error = moveWithoutReplacing(folder.fd(), name, aside_->aside.fd, name))
+        return Doubt{errorText(error), error};
+    where.folder = aside_->aside.fd;
+    where.name = name;
+    if (fstatat(where.folder, name.c_str(), &where.status, AT_SYMLINK_NOFOLLOW) != 0)
+        where.status = {};
+    return std::nullopt;
+}
+
+std::optional<Doubt> DeleteAct::commit(const JustifiedFile& justified, const Withdrawn& where)
+{
+    if (unlinkat(where.folder, where.name.c_str(), 0) == 0)
         return std::nullopt;
-    return Doubt{errorText(errno), errno};
+    const int error = errno;
+    // Not deleted after all: back under its name, or where the next scan of
+    // the folder puts it back.
+    if (!putBack(justified, where))
+        return Doubt{errorText(error), error};
+    return Doubt{errorText(error) + "; it is at " + justified.file.folder.systemPath + aside_->aside.name + "/"
+                     + where.name,
+                 error};
+}
+
+std::optional<Doubt> DeleteAct::putBack(const JustifiedFile& justified, const Withdrawn& where)
+{
+    const int error = moveWithoutReplacing(where.folder, where.name, justified.folder.fd(), where.name);
+    if (error == 0)
+        return std::nullopt;
+    const std::string there = justified.file.folder.systemPath + aside_->aside.name + "/" + where.name;
+    if (error == EEXIST)
+        return Doubt{"another file has taken its name; it is at " + there, error};
+    return Doubt{errorText(error) + "; it is at " + there, error};
+}
+
+void DeleteAct::leave(const Folder& folder)
+{
+    if (!aside_ || aside_->aside.fd < 0)
+        return;
+    // What could not go back stays there, for the next scan to put back.
+    if (folder.isOpen() && folder.identity() == aside_->folder)
+        unlinkat(folder.fd(), aside_->aside.name.c_str(), AT_REMOVEDIR);
+    aside_.reset();
+}
+
+PutBack putBackAside(int folderFd, const std::string& asideName)
+{
+    PutBack result;
+    const int aside = openat(folderFd, asideName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (aside < 0)
+        return result;
+    // Another pass holds it: its files are in its hands.
+    if (!lockHeld(aside) && errno == EWOULDBLOCK) {
+        ::close(aside);
+        return result;
+    }
+    std::vector<std::string> names;
+    if (DIR* stream = fdopendir(dup(aside))) {
+        while (const dirent* entry = readdir(stream))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        closedir(stream);
+    }
+    for (const std::string& name : names) {
+        if (const int error = moveWithoutReplacing(aside, name, folderFd, name))
+            result.left.emplace_back(name, error == EEXIST ? "another file has taken its name" : errorText(error));
+        else
+            result.names.push_back(name);
+    }
+    ::close(aside);
+    if (result.left.empty())
+        unlinkat(folderFd, asideName.c_str(), AT_REMOVEDIR);
+    return result;
 }
 
 bool mediumIsGone(int error, const Folder& folder)
@@ -48,8 +207,8 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
     Folder folder;
     int openError = 0;
     std::unique_ptr<Recheck> recheck;
-    // The headers of the JPEG files about to be met are read ahead, on a
-    // thread of their own, as far ahead as this.
+    // The headers of the JPEG files about to be met, and of their RAW files,
+    // are read ahead, on a thread of their own, as far ahead as this.
     constexpr std::size_t kReadAhead = 64;
     CaptureAhead ahead(kReadAhead);
     std::size_t queued = files.size();  // every position from here on is queued
@@ -63,16 +222,16 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
         if (queued > 0 && queued + kReadAhead / 2 > position + 1) {
             for (; queued > 0 && queued + kReadAhead > position + 1 && ahead.hasRoom();) {
                 const ListedFiles::File next = files.at(--queued);
-                // Links and entries of other types are read by the pass itself.
-                if (next.folder.rule->kind != MatchRule::Kind::Orphans && next.stamp.type == S_IFREG)
-                    ahead.add({queued, &next.folder, next.systemName, next.stamp});
+                if (next.folder.rule->kind != MatchRule::Kind::Orphans)
+                    ahead.add({queued, &next.folder, next.systemName, next.stamp, next.rawEndings});
             }
             ahead.begin();
         }
-        const std::optional<CapturedPair> read = ahead.take(position);
+        std::optional<CapturedPair> headers = ahead.take(position);
         const ListedFiles::File file = files.at(position);
         if (files.folderIndexAt(position) != openIndex) {
             recheck.reset();
+            act.leave(folder);
             folder = Folder::open(file.folder.systemPath);
             openError = folder.isOpen() ? 0 : errno;
             openIndex = files.folderIndexAt(position);
@@ -100,14 +259,31 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
             progress.stays(position, kFolderChanged);
             continue;
         }
-        const JustifiedFile justified{folder, file};
-        std::optional<Doubt> doubt = act.prepare(justified);
+        // Everything slow comes before the step: the headers, where they
+        // were not read ahead.
+        if (file.folder.rule->kind != MatchRule::Kind::Orphans
+            && (!headers || headers->jpeg.state == CapturedFile::State::Unread))
+            headers = readHeaders(folder.fd(), file.systemName, file.stamp, file.rawEndings, *file.folder.rule);
+        if (!headers)
+            headers.emplace();
+        std::size_t raw = 0;
+        std::optional<Doubt> doubt = recheck->beforeStep(*headers, raw);
+        // The step: the file leaves its name, its reason is proven after that
+        // moment, and it goes for good or comes back.
         if (!doubt) {
-            doubt = recheck->justify(file.systemName, file.stamp, read ? &*read : nullptr);
-            if (doubt)
-                act.withdraw(justified);
-            else
-                doubt = act.act(justified);
+            const JustifiedFile justified{folder, file};
+            Withdrawn where;
+            doubt = act.withdraw(justified, where);
+            if (!doubt) {
+                doubt = recheck->prove(file.systemName, file.stamp, where.status, *headers, raw);
+                if (!doubt) {
+                    doubt = act.commit(justified, where);
+                } else if (std::optional<Doubt> back = act.putBack(justified, where)) {
+                    doubt->reason += ", and " + back->reason;
+                    if (doubt->error == 0)
+                        doubt->error = back->error;
+                }
+            }
         }
         if (doubt) {
             if (stays(*doubt))
@@ -120,14 +296,16 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
         if (file.folder.rule->kind == MatchRule::Kind::Orphans && isSidecarName(file.systemName, *file.folder.rule))
             ++result.sidecars;
     }
+    recheck.reset();
+    act.leave(folder);
     progress.setStatusText(removedText(kind, result.removed - result.sidecars, removal, result.sidecars));
     return result;
 }
 
 RemovalResult DeleteListedFiles(const ListedFiles& files, RemovalProgress& progress)
 {
-    UnlinkAct unlink;
-    return RemoveListedFiles(files, progress, unlink, "JPEG", Removal::Delete);
+    DeleteAct toDelete;
+    return RemoveListedFiles(files, progress, toDelete, "JPEG", Removal::Delete);
 }
 
 }  // namespace pairsweep

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The removal pass: the one place where the program changes the file system.
-// Each listed file goes only from the very folder the scan read, only while
-// it is still the file the scan listed and the reason it was listed for holds
-// at that moment; then, with nothing between, the act (deleting it, or moving
-// it to the trash) is done.
+// Each listed file goes only from the very folder the scan read, only as the
+// file the scan listed, and only when the reason it was listed for holds
+// once it has left its name.
 #pragma once
 
 #include "listedfiles.h"
 #include "statustext.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace pairsweep {
 
@@ -40,28 +45,78 @@ struct JustifiedFile {
     const ListedFiles::File& file;
 };
 
-// Takes one file away. The pass calls prepare() before the file's checks,
-// then, if they pass, act() right after the last of them; if they fail,
-// withdraw() undoes what prepare() did.
+// Where a file is while its step runs: taken from its name, not yet gone.
+struct Withdrawn {
+    int folder = -1;   // the folder it is in now
+    std::string name;  // its name there
+    // Its status there, read after the move: what the step proves.
+    struct stat status {};
+};
+
+// Takes one file away in a step that another program's change cannot turn
+// into a lost photo: withdraw() takes the listed name out of reach in one
+// call, to a place the file can come back from; the pass then proves that
+// what left is the listed file and that the reason it was listed for holds
+// after that moment; then commit() makes it final, or putBack() returns it.
+// A change made before the withdrawal is seen by the proof, and one made
+// after it changes a world in which the file was already gone.
 class RemovalAct {
 public:
     virtual ~RemovalAct() = default;
-    // Whatever the act needs that takes time, done before the checks so that
-    // nothing stands between the last check and the act. Nothing when ready,
-    // else why the file stays.
-    virtual std::optional<Doubt> prepare(const JustifiedFile& /*file*/) { return std::nullopt; }
-    // Nothing when the file went, else why it stays. Its first system call
-    // is the act itself.
-    virtual std::optional<Doubt> act(const JustifiedFile& file) = 0;
-    virtual void withdraw(const JustifiedFile& /*file*/) {}
+    // Moves the file away with one renameat2(RENAME_NOREPLACE), whatever
+    // takes time (finding the place, a record) done before that call, and
+    // reads the status of what arrived. Nothing when it moved; else why the
+    // file stays, and it is still at its name.
+    virtual std::optional<Doubt> withdraw(const JustifiedFile& file, Withdrawn& where) = 0;
+    // The reason held: the file goes for good. Nothing when it went; else
+    // why not, and where it is.
+    virtual std::optional<Doubt> commit(const JustifiedFile& file, const Withdrawn& where) = 0;
+    // The reason did not hold: the file goes back under its name, never over
+    // another file. Nothing when it is back; else where it is now.
+    virtual std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) = 0;
+    // The pass is done with the folder: whatever the act set up there goes.
+    virtual void leave(const Folder& /*folder*/) {}
 };
 
-// unlinkat() of the name in its folder: a link goes itself, never its target,
-// and a folder is never removed.
-class UnlinkAct final : public RemovalAct {
+// Deletes: the file is withdrawn into a private folder beside it, made for
+// the pass (".pairsweep-aside-" and a random part; never entered by a scan,
+// which is also what puts back whatever a stopped pass left there), and
+// unlinked from there. A link goes itself, never its target, and a folder is
+// never removed.
+class DeleteAct final : public RemovalAct {
 public:
-    std::optional<Doubt> act(const JustifiedFile& file) override;
+    DeleteAct();
+    ~DeleteAct() override;
+    DeleteAct(const DeleteAct&) = delete;
+    DeleteAct& operator=(const DeleteAct&) = delete;
+
+    std::optional<Doubt> withdraw(const JustifiedFile& file, Withdrawn& where) override;
+    std::optional<Doubt> commit(const JustifiedFile& file, const Withdrawn& where) override;
+    std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) override;
+    void leave(const Folder& folder) override;
+
+private:
+    struct Aside;
+    std::unique_ptr<Aside> aside_;
 };
+
+// The names of the private folders the delete act withdraws files into.
+inline constexpr std::string_view kAsidePrefix = ".pairsweep-aside-";
+
+// Moves a file from one open folder to another under the same or a new
+// name, never over another file: renameat2(RENAME_NOREPLACE), or where the
+// file system cannot promise that (FUSE FAT cards), a plain rename right
+// after the target name was found free. 0, or the errno value.
+int moveWithoutReplacing(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
+
+// Puts back every file a stopped pass left in the private folders of an
+// open folder whose listing holds them, unless a running pass holds them;
+// the names put back, and the names that could not be, with the reason.
+struct PutBack {
+    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> left;  // name, reason
+};
+PutBack putBackAside(int folderFd, const std::string& asideName);
 
 struct RemovalResult {
     std::size_t removed = 0;   // sidecar files included
@@ -80,7 +135,7 @@ struct RemovalResult {
 RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progress, RemovalAct& act, const char* kind,
                                 Removal removal);
 
-// The pass Clean runs: unlinkat, "N JPEG file(s) deleted".
+// The pass Clean runs: deleting, "N JPEG file(s) deleted".
 RemovalResult DeleteListedFiles(const ListedFiles& files, RemovalProgress& progress);
 
 // Whether a failure with this error, met in this folder, means that the

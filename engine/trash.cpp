@@ -210,17 +210,6 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
-// The same file as listed. A file that took its place under the same name
-// is another inode, or was written anew; its times say nothing here, since
-// a move changes the time of the last status change, and some FUSE cards set
-// the modification time too.
-bool isListedFile(const struct stat& status, const EntryStamp& listed)
-{
-    const EntryStamp arrived = stampOf(status);
-    return arrived.device == listed.device && arrived.inode == listed.inode && arrived.type == listed.type
-           && arrived.size == listed.size;
-}
-
 }  // namespace
 
 std::string trashInfoPath(const std::string& path)
@@ -383,9 +372,8 @@ std::string TrashAct::recordedPath(const JustifiedFile& justified, const Trash& 
     return path;
 }
 
-std::optional<Doubt> TrashAct::prepare(const JustifiedFile& justified)
+std::optional<Doubt> TrashAct::withdraw(const JustifiedFile& justified, Withdrawn& where)
 {
-    pending_ = Pending();
     Trash* trash = trashFor(justified.folder);
     if (trash->unusable)
         return trash->unusable;
@@ -412,64 +400,48 @@ std::optional<Doubt> TrashAct::prepare(const JustifiedFile& justified)
             unlinkat(trash->info.get(), record.c_str(), 0);
             return Doubt{"Unable to create trashing info file: " + errorText(error), error};
         }
-        // A file there without a record of its own is left alone.
-        struct stat status {};
-        if (fstatat(trash->files.get(), candidate.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        // The move, never over a file of the trash: one there without a
+        // record of its own is left alone, and the next name is tried.
+        error = moveWithoutReplacing(justified.folder.fd(), name, trash->files.get(), candidate);
+        if (error != 0) {
             unlinkat(trash->info.get(), record.c_str(), 0);
-            continue;
+            if (error == EEXIST && faccessat(justified.folder.fd(), name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+                continue;
+            return Doubt{errorText(error), error};
         }
         pending_ = {trash, candidate, record};
+        where.folder = trash->files.get();
+        where.name = candidate;
+        if (fstatat(where.folder, candidate.c_str(), &where.status, AT_SYMLINK_NOFOLLOW) != 0)
+            where.status = {};
         return std::nullopt;
     }
 }
 
-void TrashAct::withdraw(const JustifiedFile& /*file*/)
+std::optional<Doubt> TrashAct::commit(const JustifiedFile& /*file*/, const Withdrawn& /*where*/)
 {
-    if (pending_.trash)
-        unlinkat(pending_.trash->info.get(), pending_.record.c_str(), 0);
-    pending_ = Pending();
+    const Pending pending = std::exchange(pending_, Pending());
+    const Trash& trash = *pending.trash;
+    if (!trash.home && !trash.path.empty()
+        && std::find(otherMountTrashes_.begin(), otherMountTrashes_.end(), trash.path) == otherMountTrashes_.end())
+        otherMountTrashes_.push_back(trash.path);
+    return std::nullopt;
 }
 
-std::optional<Doubt> TrashAct::act(const JustifiedFile& justified)
+std::optional<Doubt> TrashAct::putBack(const JustifiedFile& justified, const Withdrawn& where)
 {
     const Pending pending = std::exchange(pending_, Pending());
     Trash& trash = *pending.trash;
     const std::string name(justified.file.systemName);
-    const int folder = justified.folder.fd();
-    int moved = trash.noReplace
-                    ? renameat2(folder, name.c_str(), trash.files.get(), pending.name.c_str(), RENAME_NOREPLACE)
-                    : renameat(folder, name.c_str(), trash.files.get(), pending.name.c_str());
-    if (moved != 0 && trash.noReplace && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system that cannot promise "no replace" (FUSE cards among
-        // them): the name was found free in the trash as its record was made.
-        trash.noReplace = false;
-        moved = renameat(folder, name.c_str(), trash.files.get(), pending.name.c_str());
-    }
-    if (moved != 0) {
-        const int error = errno;
+    const int error = moveWithoutReplacing(where.folder, where.name, justified.folder.fd(), name);
+    if (error == 0) {
         unlinkat(trash.info.get(), pending.record.c_str(), 0);
-        return Doubt{errorText(error), error};
-    }
-    if (!trash.home && !trash.path.empty()
-        && std::find(otherMountTrashes_.begin(), otherMountTrashes_.end(), trash.path) == otherMountTrashes_.end())
-        otherMountTrashes_.push_back(trash.path);
-
-    struct stat arrived {};
-    if (fstatat(trash.files.get(), pending.name.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) != 0
-        || isListedFile(arrived, justified.file.stamp))
         return std::nullopt;
-    // Another file took the listed one's name between its check and the
-    // move: it goes back where it was, and its record with it.
-    const bool back =
-        renameat2(trash.files.get(), pending.name.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0
-        || ((errno == EINVAL || errno == ENOSYS) && faccessat(folder, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0
-            && errno == ENOENT && renameat(trash.files.get(), pending.name.c_str(), folder, name.c_str()) == 0);
-    if (back) {
-        unlinkat(trash.info.get(), pending.record.c_str(), 0);
-        return Doubt{kChangedSinceScan};
     }
-    return Doubt{std::string(kChangedSinceScan) + ", and the file that had taken its name went to the trash: it is at "
-                 + trash.path + "/files/" + pending.name};
+    const std::string there = "it is in the trash at " + trash.path + "/files/" + pending.name;
+    if (error == EEXIST)
+        return Doubt{"another file has taken its name; " + there, error};
+    return Doubt{errorText(error) + "; " + there, error};
 }
 
 }  // namespace pairsweep

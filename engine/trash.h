@@ -28,15 +28,13 @@ public:
     TrashAct(const TrashAct&) = delete;
     TrashAct& operator=(const TrashAct&) = delete;
 
-    // Finds the trash and writes the file's record there under a name that
-    // is free in the trash, before the file's checks.
-    std::optional<Doubt> prepare(const JustifiedFile& file) override;
-    // renameat2() from the folder into the trash, never over another file.
-    // What arrived is checked: a file that had taken the listed one's place
-    // at that moment is moved back.
-    std::optional<Doubt> act(const JustifiedFile& file) override;
-    // The file stays: its record goes.
-    void withdraw(const JustifiedFile& file) override;
+    // Finds the trash, writes the file's record there under a name that is
+    // free in the trash, then moves the file there, never over another file.
+    std::optional<Doubt> withdraw(const JustifiedFile& file, Withdrawn& where) override;
+    // The file stays in the trash, with its record.
+    std::optional<Doubt> commit(const JustifiedFile& file, const Withdrawn& where) override;
+    // Back under its name, and its record gone.
+    std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) override;
 
     // The trash folders on another mount than the home folder's that took a
     // file: moving a file there frees no space on that mount.

@@ -83,10 +83,10 @@ struct PhotoTree : testing::TwoPairs {
         tree.file("lone.NEF.bak");
         tree.folder("sub");
         tree.file("sub/d.jpg", 24);
-        tree.file("sub/d.NEF");
+        tree.file("sub/d.NEF", 1);
         tree.folder(".cache");
         tree.file(".cache/e.jpg");
-        tree.file(".cache/e.NEF");
+        tree.file(".cache/e.NEF", 1);
     }
 };
 
@@ -158,7 +158,7 @@ TEST(Cli, extensionIsUsedExactlyAsGivenEvenEmpty)
     tree.file("x.jpg");
     tree.file("x.");
     tree.file("y.jpg");
-    tree.file("y.nef");
+    tree.file("y.nef", 1);
     EXPECT_EQ(runCli({"-e", "", tree.root()}).out, tree.path("x.jpg") + "\n");
     EXPECT_EQ(runCli({"--extension=", tree.root()}).out, tree.path("x.jpg") + "\n");
     EXPECT_EQ(runCli({"-e", "nef", tree.root()}).out, tree.path("y.jpg") + "\n");
@@ -169,7 +169,7 @@ TEST(Cli, nullOptionEndsPathsWithNulSoNewlinesInNamesSurvive)
 {
     TempTree tree;
     tree.file("two\nlines.jpg");
-    tree.file("two\nlines.NEF");
+    tree.file("two\nlines.NEF", 1);
     const CliRun run = runCli({"-0", tree.root()});
     EXPECT_EQ(run.out, tree.path("two\nlines.jpg") + std::string(1, '\0'));
 }
@@ -251,10 +251,10 @@ TEST(Cli, aFolderThatCannotBeReadIsNamedAndTheRestIsScanned)
     TempTree tree;
     tree.folder("locked");
     tree.file("locked/a.jpg", 5);
-    tree.file("locked/a.NEF");
+    tree.file("locked/a.NEF", 1);
     tree.folder("open");
     tree.file("open/b.jpg", 3);
-    tree.file("open/b.NEF");
+    tree.file("open/b.NEF", 1);
     tree.chmod("locked", 0);
     const RunOptions unprivileged{{}, true};
 
@@ -295,7 +295,7 @@ TEST(Cli, aReadThatFailsPartWayIsNamedAndNoOrphanIsOfferedFromIt)
     tree.file("card/lone.NEF", 1);
     tree.folder("other");
     tree.file("other/p.jpg", 2);
-    tree.file("other/p.NEF");
+    tree.file("other/p.NEF", 1);
     const RunOptions failing = failingReaddir(tree.path("card"), 10);
 
     const CliRun pairs = runCli({"-r", tree.root()}, failing);
@@ -325,7 +325,7 @@ TEST(Cli, inALatin1LocaleListsTheFileSystemsOwnBytesAndStillReachesTheFile)
 {
     TempTree tree;
     tree.file("caf\xe9.jpg", 5);  // "café" in ISO-8859-1
-    tree.file("caf\xe9.NEF");
+    tree.file("caf\xe9.NEF", 1);
 
     const CliRun listed = runCli({tree.root()}, kLatin1);
     EXPECT_EQ(listed.out, tree.root() + "/caf\xe9.jpg\n");
@@ -382,10 +382,10 @@ TEST(Cli, listedPathsNameTheSameFilesForXargsInEveryLocale)
 {
     TempTree tree;
     tree.file("caf\xe9.jpg");  // ISO-8859-1 bytes
-    tree.file("caf\xe9.NEF");
+    tree.file("caf\xe9.NEF", 1);
     tree.folder("\xc3\xa9t\xc3\xa9");  // UTF-8 bytes
     tree.file("\xc3\xa9t\xc3\xa9/\xc3\xa9.jpg");
-    tree.file("\xc3\xa9t\xc3\xa9/\xc3\xa9.NEF");
+    tree.file("\xc3\xa9t\xc3\xa9/\xc3\xa9.NEF", 1);
     const std::string expected =
         sortedLines(tree.path("caf\xe9.jpg") + "\n" + tree.path("\xc3\xa9t\xc3\xa9/\xc3\xa9.jpg") + "\n");
     for (const char* locale : {"de_DE.ISO-8859-1", "de_DE.UTF-8", "C.UTF-8", "C"})
@@ -407,11 +407,11 @@ TEST(Cli, inAnEucJpLocaleActsOnTheBytesItListedNeverOnANameThatReadsTheSame)
         TempTree tree;
         tree.folder("\xff");
         tree.file("\xff/\xa6\xc1.jpg");
-        tree.file("\xff/\xa6\xc1.NEF");
+        tree.file("\xff/\xa6\xc1.NEF", 1);
         tree.file("\xff/\xce\xb1.jpg");
         tree.folder("kana");
         tree.file("kana/\xe3\x82\xa2.jpg");
-        tree.file("kana/\xa5\xa2.NEF");
+        tree.file("kana/\xa5\xa2.NEF", 1);
         const std::string flags = mode.empty() ? "no option" : mode.front();
 
         std::vector<std::string> args = mode;
@@ -476,11 +476,11 @@ TEST(CliDelete, namesEveryFileItCouldNotDeleteAndExitsWithOne)
     TempTree tree;
     tree.folder("open");
     tree.file("open/a.jpg");
-    tree.file("open/a.NEF");
+    tree.file("open/a.NEF", 1);
     tree.chmod("open", 0777);
     tree.folder("shut");
     tree.file("shut/b.jpg");
-    tree.file("shut/b.NEF");
+    tree.file("shut/b.NEF", 1);
     tree.chmod("shut", 0555);
 
     const CliRun run = runCli({"--delete", "--yes", "-r", tree.root()}, {{}, true});
@@ -913,7 +913,7 @@ TEST(CliSelfCompanion, aLinkToTheJpegFileNeverJustifiesItsRemoval)
         tree.file("a.jpg", 3);
         tree.link("a.jpg", "a.NEF");
         tree.file("b.jpg", 4);
-        tree.file("b.NEF");
+        tree.file("b.NEF", 1);
         std::vector<std::string> args = mode;
         args.insert(args.end(), {"--delete", "--yes", tree.root()});
         const CliRun run = runCli(args);
@@ -946,9 +946,9 @@ TEST_P(ChangedAtTheQuestion, leavesTheFileAndNamesTheReason)
     const auto& [change, action] = GetParam();
     TempTree tree;
     tree.file("keep.jpg", 4);
-    tree.file("keep.NEF");
+    tree.file("keep.NEF", 1);
     tree.file("x.jpg", 6);
-    tree.file("x.NEF");
+    tree.file("x.NEF", 1);
     const TempTree home;
     const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}};
     std::vector<std::string> args = action;
@@ -1155,7 +1155,7 @@ TEST(CliOnCards, aMoveToTheCardsOwnTrashSaysOnceThatItFreesNoRoomThere)
     // nothing is said.
     TempTree tree;
     tree.file("a.jpg");
-    tree.file("a.NEF");
+    tree.file("a.NEF", 1);
     const CliRun atHome = runCli({"--trash", "--yes", tree.root()}, desktop);
     EXPECT_EQ(atHome.status, 0) << atHome.err;
     EXPECT_EQ(atHome.err.find("still take up room"), std::string::npos) << atHome.err;

@@ -259,7 +259,7 @@ TEST_P(OrphanRace, aJpegFileOfAnySpellingAppearingBesideAnOrphanKeepsIt)
     const bool kernelWatches = GetParam();
     TempTree tree;
     tree.file("keep.jpg");
-    tree.file("keep.NEF");
+    tree.file("keep.NEF", 1);
     std::string steps;
     // None of these is a spelling a lookup of the usual four would find.
     const std::vector<std::pair<std::string, std::string>> orphans{
@@ -290,7 +290,7 @@ TEST_P(OrphanRace, aJpegLookupThatFailsKeepsTheOrphanWithTheSystemsReason)
     const bool kernelWatches = GetParam();
     TempTree tree;
     tree.file("keep.jpg");
-    tree.file("keep.NEF");
+    tree.file("keep.NEF", 1);
     tree.file("x.NEF", 10);
     tree.file("y.NEF", 10);
     const Desktop desktop;

@@ -151,7 +151,7 @@ TEST(Sidecars, goToTheTrashWithTheirRawFileEachWithItsOwnRecord)
 {
     TempTree tree;
     tree.file("keep.jpg");
-    tree.file("keep.NEF");
+    tree.file("keep.NEF", 1);
     tree.file("keep.xmp", 7);  // beside a pair: never touched
     tree.file("DSC_0002.NEF", 30);
     tree.file("DSC_0002.NEF.xmp", 3);

@@ -237,7 +237,7 @@ TEST(Enumeration, releasesItsStreamWhenAnExceptionPasses)
 TEST(ExistenceTest, answersForAnyKindOfEntryAndFollowsLinks)
 {
     TempTree tree;
-    tree.file("IMG.NEF");
+    tree.file("IMG.NEF", 1);
     tree.folder("DIR.NEF");
     tree.link("IMG.NEF", "LINK.NEF");
     tree.link("nowhere", "DANGLING.NEF");
@@ -266,7 +266,7 @@ TEST(ExistenceTest, answersFalseBelowAFolderThatMayNotBeSearched)
     TempTree tree;
     tree.folder("locked");
     tree.file("locked/IMG.jpg");
-    tree.file("locked/IMG.NEF");
+    tree.file("locked/IMG.NEF", 1);
     tree.chmod("locked", 0644);  // readable, not searchable
     const std::string locked = tree.path("locked/");
 

@@ -44,12 +44,15 @@ TEST(ListedFiles, givesBackEveryNameAndStampAsListed)
     for (std::size_t i = 0; i < 3000; ++i) {
         const std::size_t length = lengths[i % std::size(lengths)];
         names.push_back(std::string(length, static_cast<char>('a' + i % 26)) + std::to_string(i));
-        files.append(i < 1500 ? first : second, {names.back(), stamp(i, types[i % std::size(types)]), 0});
+        // Every third file carries the endings of its RAW files.
+        files.append(i < 1500 ? first : second,
+                     {names.back(), stamp(i, types[i % std::size(types)]), 0, false, i % 3 == 0 ? ".NEF/.dng" : ""});
     }
     ASSERT_EQ(files.size(), names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const ListedFiles::File file = files.at(i);
         EXPECT_EQ(file.systemName, names[i]) << i;
+        EXPECT_EQ(file.rawEndings, i % 3 == 0 ? ".NEF/.dng" : "") << i;
         EXPECT_EQ(file.stamp, stamp(i, types[i % std::size(types)])) << i;
         EXPECT_EQ(&file.folder, i < 1500 ? first.get() : second.get()) << i;
         EXPECT_EQ(files.folderIndexAt(i), i < 1500 ? 0u : 1u) << i;
@@ -63,7 +66,7 @@ TEST(ListedFiles, removalsKeepTheOrderOfWhatIsLeft)
     ListedFiles files;
     const auto folder = folderAt("/p/");
     for (std::size_t i = 0; i < 10000; ++i)
-        files.append(folder, {std::to_string(i), stamp(i, S_IFREG), 0});
+        files.append(folder, {std::to_string(i), stamp(i, S_IFREG), 0, false, {}});
 
     std::vector<bool> marked(files.size());
     for (std::size_t i = 0; i < marked.size(); i += 3)
@@ -79,7 +82,7 @@ TEST(ListedFiles, removalsKeepTheOrderOfWhatIsLeft)
 
     files.clear();
     EXPECT_TRUE(files.empty());
-    files.append(folder, {"again", stamp(7, S_IFREG), 0});
+    files.append(folder, {"again", stamp(7, S_IFREG), 0, false, {}});
     EXPECT_EQ(files.at(0).systemName, "again");
 }
 

@@ -99,10 +99,10 @@ TEST(CameraRules, recordsEachFilesFolderAndEntersNoLinkNoHiddenFolderAndNothingB
     TempTree tree;
     tree.folder("in");
     tree.file("in/A.JPG", 3);
-    tree.file("in/A.NEF");
+    tree.file("in/A.NEF", 1);
     tree.folder(".hidden");
     tree.file(".hidden/B.JPG");
-    tree.file(".hidden/B.NEF");
+    tree.file(".hidden/B.NEF", 1);
     tree.link(tree.path("in"), "link");
     tree.file("C.jpg", 4);
     tree.link(tree.path("C.NEF.target"), "C.NEF");  // dangling: no RAW file
@@ -131,7 +131,7 @@ TEST(CameraRules, aSubfolderSwappedForALinkBeforeItIsEnteredIsNotEntered)
     tree.folder("sub");
     tree.folder("elsewhere");
     tree.file("elsewhere/x.jpg");
-    tree.file("elsewhere/x.NEF");
+    tree.file("elsewhere/x.NEF", 1);
     RecordingWindow window;
     window.subfolders = true;
     // When the flag is first read the top folder has been read and names
@@ -200,12 +200,12 @@ TEST(Companions, aFileIsNeverItsOwnCompanionNorTheSameFileUnderAnotherName)
     tree.file("lone.jpg");
     tree.file("own.jpg");
     tree.file("pair.jpg", 2);
-    tree.file("pair.NEF");
+    tree.file("pair.NEF", 1);
     tree.file("linked.jpg");
     tree.link("linked.jpg", "linked.NEF");  // the RAW name leads to the JPEG file
     tree.file("hard.jpg");
     ASSERT_EQ(::link(tree.path("hard.jpg").c_str(), tree.path("hard.NEF").c_str()), 0);
-    tree.file("raw.NEF");
+    tree.file("raw.NEF", 1);
     tree.link("raw.NEF", "raw.jpg");  // the JPEG name leads to the RAW file
 
     struct Case {
@@ -229,18 +229,18 @@ TEST(Orphans, aJpegFileBesideKeepsTheRawFileInAnyCaseAndAnyDoubtToo)
 {
     TempTree tree;
     tree.file("V.JPG");
-    tree.file("v.NEF");  // as a FAT card shows short names
+    tree.file("v.NEF", 1);  // as a FAT card shows short names
     tree.file("Mixed.jpg");
-    tree.file("MIXED.NEF");
+    tree.file("MIXED.NEF", 1);
     tree.file("img.Jpeg");
-    tree.file("IMG.nef");
+    tree.file("IMG.nef", 1);
     tree.file("lone.NEF", 9);
-    tree.file("other.CR2");
+    tree.file("other.CR2", 1);
     tree.folder("dir.jpg");
-    tree.file("dir.NEF");  // a folder named like a JPEG file: in doubt, kept
-    tree.file("dangling.NEF");
+    tree.file("dir.NEF", 1);  // a folder named like a JPEG file: in doubt, kept
+    tree.file("dangling.NEF", 1);
     tree.link("nowhere", "dangling.jpg");
-    tree.file("self.NEF");
+    tree.file("self.NEF", 1);
     tree.link("self.NEF", "self.jpg");
 
     EXPECT_EQ(listedNames(tree.root(), cameraRule(MatchRule::Kind::Orphans, {"NEF"}, false)),
@@ -250,7 +250,7 @@ TEST(Orphans, aJpegFileBesideKeepsTheRawFileInAnyCaseAndAnyDoubtToo)
 
     // A folder shot in RAW only offers nothing.
     TempTree rawOnly;
-    rawOnly.file("a.NEF");
+    rawOnly.file("a.NEF", 1);
     rawOnly.folder("b.jpg");
     EXPECT_TRUE(listedNames(rawOnly.root(), cameraRule(MatchRule::Kind::Orphans, {"NEF"}, false)).empty());
 }
@@ -262,7 +262,7 @@ TEST(Orphans, aFolderNotReadWholeOffersNone)
     TempTree tree;
     tree.folder("dim");
     tree.file("dim/a.jpg");
-    tree.file("dim/lone.NEF");
+    tree.file("dim/lone.NEF", 1);
     tree.chmod("dim", 0444);
     const std::string folder = tree.path("dim");
     EXPECT_TRUE(testing::runAsNobody([&] {
@@ -278,9 +278,9 @@ TEST(Orphans, aRemovalChecksAgainThatNoJpegFileHasComeBeside)
 {
     TempTree tree;
     tree.file("keep.jpg");
-    tree.file("a.NEF");
-    tree.file("b.NEF");
-    tree.file("c.NEF");
+    tree.file("a.NEF", 1);
+    tree.file("b.NEF", 1);
+    tree.file("c.NEF", 1);
     RecordingWindow window;
     window.otherRule = cameraRule(MatchRule::Kind::Orphans, {"NEF"}, false);
     std::int64_t total = 0;
@@ -303,11 +303,11 @@ TEST(CaseInsensitiveCard, findsCompanionsOfAnotherCaseButNeverTheJpegFileItself)
     if (!card.mounted())
         GTEST_SKIP() << card.whyNot();
     card.file("IMG_1.jpg");
-    card.file("IMG_1.NEF");
+    card.file("IMG_1.NEF", 1);
     card.file("IMG_2.jpg");  // no RAW file
     card.file("V.JPG");
-    card.file("v.NEF");
-    card.file("lone.NEF");
+    card.file("v.NEF", 1);
+    card.file("lone.NEF", 1);
 
     struct Case {
         const char* extension;

@@ -91,11 +91,11 @@ TEST(RemovalPass, aReadOnlyFileGoesAndALinkGoesItselfNeverItsTarget)
 {
     TempTree tree;
     tree.file("a.jpg", 3);
-    tree.file("a.NEF");
+    tree.file("a.NEF", 1);
     tree.chmod("a.jpg", 0444);
     tree.file("target.dat", 5);
     tree.link("target.dat", "link.jpg");
-    tree.file("link.NEF");
+    tree.file("link.NEF", 1);
     RecordingWindow window;
     scanInto(window, tree.root());
     ASSERT_EQ(window.files.size(), 2u);
@@ -125,11 +125,11 @@ TEST(RemovalPass, keepsFilesAndEntriesInAFolderThatMayNotBeWritten)
     TempTree tree;
     tree.folder("mine");
     tree.file("mine/ok.jpg");
-    tree.file("mine/ok.NEF");
+    tree.file("mine/ok.NEF", 1);
     tree.chmod("mine", 0777);
     tree.folder("theirs");
     tree.file("theirs/kept.jpg");
-    tree.file("theirs/kept.NEF");
+    tree.file("theirs/kept.NEF", 1);
     tree.chmod("theirs", 0555);
 
     // In the child, as an unprivileged user; the parent checks the files.
@@ -166,7 +166,7 @@ TEST(RemovalPass, tellsOfEachFileOnceWhenEveryOtherOneStays)
     TempTree tree;
     for (int i = 0; i < 400; ++i) {
         tree.file(std::to_string(i) + ".jpg");
-        tree.file(std::to_string(i) + ".NEF");
+        tree.file(std::to_string(i) + ".NEF", 1);
     }
     RecordingWindow window;
     scanInto(window, tree.root());
@@ -189,7 +189,7 @@ TEST(RemovalPass, reachesNamesThatAreNotUtf8ByTheirExactBytes)
     TempTree tree;
     const std::string name = "bad\xff\xfe name.jpg";
     tree.file(name, 3);
-    tree.file("bad\xff\xfe name.NEF");
+    tree.file("bad\xff\xfe name.NEF", 1);
     tree.file("bad\xef\xbf\xbd\xef\xbf\xbd name.jpg");  // what a lossy decoding would make of it
 
     RecordingWindow window;
@@ -298,11 +298,11 @@ TEST(RemovalPass, aStandInFolderOfTheSameIdentityLosesNothingWithoutItsRawFiles)
     TempTree tree;
     tree.folder("card");
     tree.file("card/a.jpg", 3);
-    tree.file("card/a.NEF");
+    tree.file("card/a.NEF", 1);
     tree.folder("other");
     tree.file("other/a.jpg", 3);  // no RAW file beside it on this card
     tree.file("other/b.jpg", 5);
-    tree.file("other/b.NEF");
+    tree.file("other/b.NEF", 1);
 
     const auto stampAt = [&](const std::string& relative) {
         struct stat status {};
@@ -314,8 +314,8 @@ TEST(RemovalPass, aStandInFolderOfTheSameIdentityLosesNothingWithoutItsRawFiles)
     const auto folder = std::make_shared<const ScannedFolder>(ScannedFolder{
         tree.path("card/"), identityOf(other), std::make_shared<const MatchRule>(MatchRule::companion("NEF"))});
     RecordingWindow window;
-    window.listed.append(folder, {"a.jpg", stampAt("other/a.jpg"), 3});
-    window.listed.append(folder, {"b.jpg", stampAt("other/b.jpg"), 5});
+    window.listed.append(folder, {"a.jpg", stampAt("other/a.jpg"), 3, false, {}});
+    window.listed.append(folder, {"b.jpg", stampAt("other/b.jpg"), 5, false, {}});
     tree.rename("card", "card.away");
     tree.rename("other", "card");
 
@@ -340,7 +340,7 @@ TEST_P(RemovalAfterTheFolderChanged, removesNothingButTheEntriesItListed)
     const testing::SwappedFolder swapped;
     const TempTree& tree = swapped.tree;
     tree.file("T/y.jpg", 7);
-    tree.file("T/y.NEF");
+    tree.file("T/y.NEF", 1);
 
     RecordingWindow window;
     scanInto(window, tree.path("T"));
@@ -412,6 +412,7 @@ TEST(RemovalPass, deletesAFileListedJustBelowThePathLimitAndListsNothingAbove)
         for (const std::string& file : {name, name.substr(0, name.size() - 4) + ".NEF"}) {
             const int fd = ::openat(folder, file.c_str(), O_WRONLY | O_CREAT, 0644);
             ASSERT_GE(fd, 0) << file.size();
+            ASSERT_EQ(::write(fd, "x", 1), 1);
             ::close(fd);
         }
         ::close(folder);

@@ -56,7 +56,7 @@ TEST(Scan, listsJpegOnlyWhenCompanionSitsBeside)
     tree.folder("IMG_0005.NEF");  // a folder is a companion too
     tree.file("IMG_0005.jpg", 50);
     tree.folder("other");
-    tree.file("other/IMG_0002.NEF");  // not beside: no pair
+    tree.file("other/IMG_0002.NEF", 1);  // not beside: no pair
 
     Scanned nef;
     scan(nef, tree.root());
@@ -79,11 +79,11 @@ TEST(Scan, countsTheJpegNamesOfOtherSpellingsItPassesOver)
 {
     TempTree tree;
     tree.file("DSC_0001.JPG");
-    tree.file("DSC_0001.NEF");
+    tree.file("DSC_0001.NEF", 1);
     tree.file("DSC_0002.Jpg");
     tree.file("DSC_0003.jpeg");
     tree.file("DSC_0004.jpg");
-    tree.file("DSC_0004.NEF");
+    tree.file("DSC_0004.NEF", 1);
     tree.folder("DSC_0005.JPG");  // a folder is no file of that name
     tree.folder("sub");
     tree.file("sub/DSC_0006.JPEG");
@@ -103,9 +103,9 @@ TEST(Scan, usesTheExtensionExactlyAsTyped)
     tree.file("a.jpg");
     tree.file("a.");
     tree.file("b.jpg");
-    tree.file("b..nef");
+    tree.file("b..nef", 1);
     tree.file("c.jpg");
-    tree.file("c.nef");
+    tree.file("c.nef", 1);
     const std::pair<const char*, const char*> cases[] = {{"", "a.jpg"}, {".nef", "b.jpg"}, {"nef", "c.jpg"}};
     for (const auto& [extension, listed] : cases) {
         Scanned result;
@@ -119,11 +119,11 @@ TEST(Scan, callsTheWindowInTheDocumentedOrder)
 {
     TempTree tree;
     tree.file("a.jpg", 5);
-    tree.file("a.NEF");
+    tree.file("a.NEF", 1);
     tree.file("lone.jpg");
     tree.folder("sub");
     tree.file("sub/b.jpg", 7);
-    tree.file("sub/b.NEF");
+    tree.file("sub/b.NEF", 1);
 
     Scanned result;
     result.window.subfolders = true;
@@ -216,13 +216,13 @@ TEST(Scan, followsLinkedJpegFilesAndAddsTheTargetsFullSize)
     tree.folder("store");
     tree.sparseFile("store/huge.data", 5LL << 30);
     tree.link("store/huge.data", "linked.jpg");
-    tree.file("linked.NEF");
+    tree.file("linked.NEF", 1);
     tree.sparseFile("big.jpg", 3LL << 30);
-    tree.file("big.NEF");
+    tree.file("big.NEF", 1);
     tree.link("nowhere", "dangling.jpg");
-    tree.file("dangling.NEF");
+    tree.file("dangling.NEF", 1);
     tree.link("store", "folder.jpg");
-    tree.file("folder.NEF");
+    tree.file("folder.NEF", 1);
 
     Scanned result;
     scan(result, tree.root());
@@ -237,7 +237,7 @@ TEST(Scan, completesTheFolderPathAndReportsMissingFolders)
 {
     TempTree tree;
     tree.file("a.jpg", 3);
-    tree.file("a.NEF");
+    tree.file("a.NEF", 1);
 
     Scanned slash;
     scan(slash, tree.root() + "/");
@@ -289,10 +289,10 @@ TEST(Scan, namesEachFolderItCouldNotReadAndGoesOn)
     TempTree tree;
     tree.folder("locked");
     tree.file("locked/a.jpg");
-    tree.file("locked/a.NEF");
+    tree.file("locked/a.NEF", 1);
     tree.folder("open");
     tree.file("open/b.jpg");
-    tree.file("open/b.NEF");
+    tree.file("open/b.NEF", 1);
     tree.chmod("locked", 0);
     const std::string root = tree.root();
 
@@ -325,7 +325,7 @@ TEST(Scan, holdsNoFolderOpenFromOneLevelToTheNextAndReleasesAll)
         folder += (folder.empty() ? "" : "/") + std::string("d");
         tree.folder(folder);
         tree.file(folder + "/p.jpg");
-        tree.file(folder + "/p.NEF");
+        tree.file(folder + "/p.NEF", 1);
     }
     const int before = testing::openDescriptorCount();
     int most = 0;
@@ -394,7 +394,7 @@ TEST(Scan, leavesNoFolderOutForWantOfDescriptors)
             const std::string leaf = std::to_string(i) + "/" + std::to_string(j);
             wide.folder(leaf);
             wide.file(leaf + "/p.jpg");
-            wide.file(leaf + "/p.NEF");
+            wide.file(leaf + "/p.NEF", 1);
         }
     }
     EXPECT_EQ(listedUnderDescriptorLimit(wide.root(), 24), "400 listed");
@@ -418,7 +418,7 @@ TEST(Scan, leavesNoFolderOutForWantOfDescriptors)
         deep.folder(folder);
         if (level % 15 == 0) {
             deep.file(folder + "/p.jpg");
-            deep.file(folder + "/p.NEF");
+            deep.file(folder + "/p.NEF", 1);
         }
     }
     EXPECT_EQ(listedUnderDescriptorLimit(deep.root(), 64), "100 listed");
@@ -428,10 +428,10 @@ TEST(Scan, anExceptionFromTheWindowLeavesEveryLevelAndKeepsWhatWasGathered)
 {
     TempTree tree;
     tree.file("a.jpg", 4);
-    tree.file("a.NEF");
+    tree.file("a.NEF", 1);
     tree.folder("s");
     tree.file("s/b.jpg");
-    tree.file("s/b.NEF");
+    tree.file("s/b.NEF", 1);
     tree.folder("s/t");
 
     const int before = testing::openDescriptorCount();
@@ -457,11 +457,11 @@ TEST(Scan, changesMadeWhileEventsRunTakeEffectForLaterFolders)
     TempTree tree;
     tree.folder("one");
     tree.file("one/a.jpg");
-    tree.file("one/a.NEF");
-    tree.file("one/a.CR2");
+    tree.file("one/a.NEF", 1);
+    tree.file("one/a.CR2", 1);
     tree.folder("one/deeper");
     tree.file("one/deeper/b.jpg");
-    tree.file("one/deeper/b.NEF");
+    tree.file("one/deeper/b.NEF", 1);
 
     // Switched to CR2 and the flag cleared before "one" is entered: its pair
     // is found by the new extension, and "deeper" is never entered.
@@ -479,13 +479,13 @@ TEST(Scan, aScanStartedWhileEventsRunResetsTheSharedListAndTheOuterCarriesOn)
 {
     TempTree tree;
     tree.file("top.jpg", 1);
-    tree.file("top.NEF");
+    tree.file("top.NEF", 1);
     tree.folder("s1");
     tree.file("s1/a.jpg", 10);
-    tree.file("s1/a.NEF");
+    tree.file("s1/a.NEF", 1);
     tree.folder("s2");
     tree.file("s2/b.jpg", 100);
-    tree.file("s2/b.NEF");
+    tree.file("s2/b.NEF", 1);
     const auto order = testing::directoryOrder(tree.root());
     const bool s1First = std::find(order.begin(), order.end(), "s1") < std::find(order.begin(), order.end(), "s2");
     const std::string first = s1First ? "s1" : "s2";

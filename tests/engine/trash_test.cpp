@@ -110,7 +110,7 @@ TEST(Trash, recordsTheExactBytesOfEachPathSoThatItCanBeRestored)
                                          "caf\xe9.jpg", "\xc3\xbc.jpg",   "a#?&=+.jpg"};
     for (const std::string& name : names) {
         tree.file(name, 7);
-        tree.file(name.substr(0, name.size() - 4) + ".NEF");
+        tree.file(name.substr(0, name.size() - 4) + ".NEF", 1);
     }
     RecordingWindow window;
     const RemovalResult result = trashListed(window, tree.root());
@@ -132,7 +132,7 @@ TEST(Trash, takesTheNextFreeNameAndLeavesWhatIsThereAlone)
     for (const char* folder : {"one", "two"}) {
         tree.folder(folder);
         tree.file(std::string(folder) + "/IMG.x.jpg", 3);
-        tree.file(std::string(folder) + "/IMG.x.NEF");
+        tree.file(std::string(folder) + "/IMG.x.NEF", 1);
     }
     tree.folder("three");
     for (const char* name : {"three/c.jpg", "three/c.NEF", "three/d.jpg", "three/d.NEF"})
@@ -163,9 +163,9 @@ TEST(Trash, aFileThatStaysLeavesNoRecordBehind)
     const Home home;
     TempTree tree;
     tree.file("a.jpg");
-    tree.file("a.NEF");
+    tree.file("a.NEF", 1);
     tree.file("b.jpg");
-    tree.file("b.NEF");
+    tree.file("b.NEF", 1);
     RecordingWindow window;
     scanInto(window, tree.root());
     ASSERT_EQ(::unlink(tree.path("b.NEF").c_str()), 0);
@@ -185,7 +185,7 @@ TEST(Trash, aHomeTrashThatIsALinkIsNeverFollowed)
     home.tree.link(home.tree.path("elsewhere"), "data/Trash");
     TempTree tree;
     tree.file("a.jpg");
-    tree.file("a.NEF");
+    tree.file("a.NEF", 1);
     RecordingWindow window;
     trashListed(window, tree.root());
     EXPECT_TRUE(tree.exists("a.jpg"));

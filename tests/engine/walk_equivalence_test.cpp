@@ -210,17 +210,17 @@ public:
             case 1:
             case 2:  // a plain pair
                 tree_.file(stem + ".jpg", static_cast<std::int64_t>(next(5000)));
-                tree_.file(stem + ".NEF");
+                tree_.file(stem + ".NEF", 1);
                 break;
             case 3:  // a JPEG alone, and one whose case differs
                 tree_.file(stem + ".jpg", 7);
                 tree_.file(stem + "b.JPG", 7);
-                tree_.file(stem + "b.NEF");
+                tree_.file(stem + "b.NEF", 1);
                 break;
             case 4:  // a link to a JPEG file beside a RAW file
                 tree_.file(stem + "t.dat", 11);
                 tree_.link(stem.substr(at.size()) + "t.dat", stem + ".jpg");
-                tree_.file(stem + ".NEF");
+                tree_.file(stem + ".NEF", 1);
                 break;
             case 5:  // a dangling JPEG link, and a JPEG whose companion is a dangling link
                 tree_.link("nowhere", stem + ".jpg");
@@ -234,15 +234,15 @@ public:
                 break;
             case 7:  // a FIFO that looks like a JPEG file, and a folder that does
                 tree_.fifo(stem + ".jpg");
-                tree_.file(stem + ".NEF");
+                tree_.file(stem + ".NEF", 1);
                 tree_.folder(stem + "d.jpg");
-                tree_.file(stem + "d.NEF");
+                tree_.file(stem + "d.NEF", 1);
                 break;
             case 8:  // a folder as the companion; a name that is not UTF-8
                 tree_.file(stem + ".jpg", 9);
                 tree_.folder(stem + ".NEF");
                 tree_.file(stem + "caf\xe9.jpg", 4);
-                tree_.file(stem + "caf\xe9.NEF");
+                tree_.file(stem + "caf\xe9.NEF", 1);
                 break;
             case 9:  // hidden entries: a pair with a hidden name, a hidden folder with pairs
                 tree_.file(at + "._" + std::to_string(serial_) + ".jpg", 2);
@@ -257,9 +257,9 @@ public:
                 break;
             case 12:  // camera names: other cases, other extensions, orphans, a RAW name linked to its JPEG file
                 tree_.file(stem + "u.Jpeg", 6);
-                tree_.file(stem + "u.cr2");
+                tree_.file(stem + "u.cr2", 1);
                 tree_.file(stem + "V.JPG", 8);
-                tree_.file(stem + "v.nef");
+                tree_.file(stem + "v.nef", 1);
                 tree_.file(stem + "w.NEF", 12);
                 tree_.file(stem + "x.jpg", 13);
                 tree_.link(stem.substr(at.size()) + "x.jpg", stem + "x.NEF");
@@ -269,11 +269,11 @@ public:
             case 11:  // a folder that can be read but not searched, and one the other way round
                 tree_.folder(stem + "ro");
                 tree_.file(stem + "ro/p.jpg", 1);
-                tree_.file(stem + "ro/p.NEF");
+                tree_.file(stem + "ro/p.NEF", 1);
                 tree_.chmod(stem + "ro", 0755 & ~0111);
                 tree_.folder(stem + "xo");
                 tree_.file(stem + "xo/q.jpg", 1);
-                tree_.file(stem + "xo/q.NEF");
+                tree_.file(stem + "xo/q.NEF", 1);
                 tree_.chmod(stem + "xo", 0311);
                 break;
             default:  // a subfolder

@@ -35,11 +35,11 @@ bool writeAll(int fd, const std::string& text)
 RootFolderTree::RootFolderTree()
 {
     tree.file("a.jpg", 3);
-    tree.file("a.NEF");
+    tree.file("a.NEF", 1);
     tree.file("lone.jpg");
     tree.folder("sub");
     tree.file("sub/b.jpg", 4);
-    tree.file("sub/b.NEF");
+    tree.file("sub/b.NEF", 1);
 }
 
 std::optional<std::string> runWithRootAt(const std::string& folder, const std::function<std::string()>& run)

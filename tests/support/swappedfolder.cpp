@@ -9,10 +9,10 @@ SwappedFolder::SwappedFolder()
     tree.folder("T");
     tree.folder("T/sub");
     tree.file("T/sub/x.jpg", 6);
-    tree.file("T/sub/x.NEF");
+    tree.file("T/sub/x.NEF", 1);
     tree.folder("OTHER");
     tree.file("OTHER/x.jpg", 5);
-    tree.file("OTHER/x.NEF");
+    tree.file("OTHER/x.NEF", 1);
 }
 
 void SwappedFolder::replaceSubByLink() const

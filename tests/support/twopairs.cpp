@@ -7,11 +7,11 @@ namespace pairsweep::testing {
 TwoPairs::TwoPairs()
 {
     tree.file("a.jpg", 1000000);
-    tree.file("a.NEF");
+    tree.file("a.NEF", 1);
     tree.file("b.jpg", 2000000);
-    tree.file("b.NEF");
+    tree.file("b.NEF", 1);
     tree.file("c.jpg", 7);
-    tree.file("c.CR2");
+    tree.file("c.CR2", 1);
 }
 
 }  // namespace pairsweep::testing

@@ -58,7 +58,7 @@ struct PairsBelow {
     PairsBelow()
     {
         tree.file("top.jpg");
-        tree.file("top.NEF");
+        tree.file("top.NEF", 1);
         for (const char* sub : {"s1", "s2"}) {
             tree.folder(sub);
             tree.file(std::string(sub) + "/p.jpg");
@@ -214,7 +214,7 @@ private slots:
         TwoPairs first;
         TempTree second;
         second.file("z.jpg", 10);
-        second.file("z.NEF");
+        second.file("z.NEF", 1);
 
         WindowUnderTest form;
         scanFolder(form, first.tree.root());
@@ -305,7 +305,7 @@ private slots:
         TempTree tree;
         tree.file("lone.jpg");
         tree.file("pair.jpg");
-        tree.file("pair.NEF");
+        tree.file("pair.NEF", 1);
         tree.file("linked.jpg");
         tree.link("linked.jpg", "linked.NEF");
         WindowUnderTest form;
@@ -410,7 +410,7 @@ private slots:
 
         // A new scan starts without reasons.
         tree.file("T/d.jpg");
-        tree.file("T/d.NEF");
+        tree.file("T/d.NEF", 1);
         scanFolder(form, tree.path("T"));
         QVERIFY(form.files->count() > 0);
         for (int i = 0; i < form.lbFiles->model()->rowCount(); ++i) {
@@ -653,7 +653,7 @@ private slots:
         TempTree tree;
         const std::string name = "IMG\xff_1.jpg";
         tree.file(name);
-        tree.file("IMG\xff_1.NEF");
+        tree.file("IMG\xff_1.NEF", 1);
         WindowUnderTest form;
         scanFolder(form, tree.root());
         QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/IMG\uFFFD_1.jpg"}));
@@ -680,7 +680,7 @@ private slots:
         QFETCH(bool, sameFolder);
         TempTree tree;
         tree.file("top.jpg", 1);
-        tree.file("top.NEF");
+        tree.file("top.NEF", 1);
         for (const char* sub : {"s1", "s2", "s3"}) {
             tree.folder(sub);
             tree.file(std::string(sub) + "/p.jpg", 10);
@@ -688,7 +688,7 @@ private slots:
         }
         TempTree other;
         other.file("o.jpg", 5);
-        other.file("o.NEF");
+        other.file("o.NEF", 1);
 
         WindowUnderTest form;
         StatusLog log(form);

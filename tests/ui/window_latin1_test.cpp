@@ -58,7 +58,7 @@ private slots:
         for (const std::string& name : {kWrittenAsUtf8, kWrittenAsLatin1}) {
             tree.folder(name);
             tree.file(name + "/p.jpg");
-            tree.file(name + "/p.NEF");
+            tree.file(name + "/p.NEF", 1);
         }
         const std::string folder = tree.path(utf8 ? kWrittenAsUtf8 : kWrittenAsLatin1);
         const std::string namesake = tree.path(utf8 ? kWrittenAsLatin1 : kWrittenAsUtf8);

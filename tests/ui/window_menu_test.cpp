@@ -110,7 +110,7 @@ private slots:
         tree_.link("folder", "link");
         tree_.folder(kLatin1);
         tree_.file(kLatin1 + "/p.jpg");
-        tree_.file(kLatin1 + "/p.NEF");
+        tree_.file(kLatin1 + "/p.NEF", 1);
     }
 
     void rightReleaseSelectsTheEntryUnderThePointer()
@@ -221,7 +221,7 @@ private slots:
         // Quotes, an apostrophe, spaces, and a byte that is not UTF-8.
         const std::string name = "it's \"my\" photo\xff.jpg";
         tree.file(name);
-        tree.file("it's \"my\" photo\xff.NEF");
+        tree.file("it's \"my\" photo\xff.NEF", 1);
         const FakeOpener opener(tree);
         ScopedEnvironment path("PATH", opener.searchPath());
 
@@ -245,7 +245,7 @@ private slots:
     {
         TempTree tree;
         tree.file("a.jpg");
-        tree.file("a.NEF");
+        tree.file("a.NEF", 1);
         QStringList errors;
         ScopedValue<decltype(Application::askUnhandledError)> errorBox(
             application().askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
@@ -529,7 +529,7 @@ private slots:
     {
         TempTree tree;
         tree.file("a.jpg");
-        tree.file("a.NEF");
+        tree.file("a.NEF", 1);
         tree.folder("bin");
         const std::string opener = std::string("bin/") + pairsweep::kDesktopOpener;
         {
