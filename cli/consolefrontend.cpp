@@ -199,6 +199,17 @@ void ConsoleFrontEnd::folderUnreadable(const std::string& path, const std::strin
     std::fprintf(stderr, "pairsweep-cli: %s: %s\n", shownOn(STDERR_FILENO, folder).c_str(), reason.c_str());
 }
 
+void ConsoleFrontEnd::foundAside(const std::string& path, const std::string& reason)
+{
+    status_.clearProgress();
+    if (reason.empty())
+        std::fprintf(stderr, "pairsweep-cli: put back %s, which a stopped removal had left aside\n",
+                     shownOn(STDERR_FILENO, path).c_str());
+    else
+        std::fprintf(stderr, "pairsweep-cli: left aside by a stopped removal: %s: %s\n",
+                     shownOn(STDERR_FILENO, path).c_str(), reason.c_str());
+}
+
 void ConsoleFrontEnd::removed(std::size_t /*position*/)
 {
 }

@@ -58,6 +58,7 @@ public:
     void setStatusText(const std::string& text) override;
     bool keepGoing() override { return true; }
     void folderUnreadable(const std::string& path, const std::string& reason) override;
+    void foundAside(const std::string& path, const std::string& reason) override;
 
     // The removal.
     void removed(std::size_t position) override;

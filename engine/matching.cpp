@@ -3,6 +3,7 @@
 #include "matching.h"
 
 #include "fsrules.h"
+#include "removal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace pairsweep {
@@ -473,7 +475,28 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
         return listing;
     }
     listing.identity = folder.identity();
-    const Contents contents = readContents(folder);
+    Contents contents = readContents(folder);
+    // A removal that was stopped in the middle of a file's step leaves the
+    // file in its private folder: it goes back where the user will find it,
+    // and the folder is read again with it.
+    bool putBack = false;
+    for (const Contents::Item& item : contents.items) {
+        if ((item.type != DT_DIR && item.type != DT_UNKNOWN) || !contents.name(item).starts_with(kAsidePrefix))
+            continue;
+        const std::string aside(contents.name(item));
+        PutBack found = putBackAside(folder.fd(), aside);
+        for (std::string& name : found.names) {
+            listing.foundAside.emplace_back(std::move(name), std::string());
+            putBack = true;
+        }
+        for (auto& [name, reason] : found.left)
+            listing.foundAside.emplace_back(aside + "/" + name, std::move(reason));
+    }
+    if (putBack) {
+        Folder again = folder.again();
+        if (again.isOpen())
+            contents = readContents(again);
+    }
 
     Matcher matcher(folder.fd(), contents, *listing.rule);
     bool tooLong = false;
@@ -619,9 +642,29 @@ struct Recheck::Reading {
     bool holdsJpegFile = false;
 };
 
+namespace {
+
+// Whether a file moved within the file system keeps its modification time.
+// FAT cards through FUSE stamp the moved entry with the time of the move, and
+// what stands behind another FUSE mount is not known.
+bool keepsTimesOnMove(int folder)
+{
+    constexpr unsigned long kFuse = 0x65735546;
+    constexpr unsigned long kFat = 0x4d44;
+    constexpr unsigned long kExfat = 0x2011BAB0;
+    struct statfs system {};
+    if (fstatfs(folder, &system) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(system.f_type);
+    return type != kFuse && type != kFat && type != kExfat;
+}
+
+}  // namespace
+
 Recheck::Recheck(const Folder& folder, const MatchRule& rule)
     : folder_(folder)
     , rule_(rule)
+    , timesKeptOnMove_(keepsTimesOnMove(folder.fd()))
 {
     switch (rule_.kind) {
     case MatchRule::Kind::Companion:
@@ -668,10 +711,18 @@ void Recheck::read()
     reading_ = std::move(reading);
 }
 
-std::optional<Doubt> Recheck::beforeStep(const CapturedPair& headers, std::size_t& raw) const
+std::optional<Doubt> Recheck::beforeStep(std::string_view systemName, const EntryStamp& listed,
+                                         const CapturedPair& headers, std::size_t& raw) const
 {
-    if (rule_.kind == MatchRule::Kind::Orphans)
+    // A RAW file has no header read: its whole status is looked at here.
+    if (rule_.kind == MatchRule::Kind::Orphans) {
+        struct stat own {};
+        if (fstatat(folder_.fd(), std::string(systemName).c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+            return Doubt{errorText(errno), errno};
+        if (stampOf(own) != listed)
+            return Doubt{kChangedSinceScan};
         return std::nullopt;
+    }
     if (std::optional<Doubt> doubt = jpegDoubt(headers.jpeg))
         return doubt;
     // Another RAW file of the same name may yet hold the shot; of those that
@@ -692,12 +743,15 @@ std::optional<Doubt> Recheck::beforeStep(const CapturedPair& headers, std::size_
 std::optional<Doubt> Recheck::prove(std::string_view systemName, const EntryStamp& listed, const struct stat& left,
                                     const CapturedPair& headers, std::size_t raw)
 {
-    // What left is the file listed. The time of its last status change is
-    // the move's own, so it says nothing here.
+    // What left is the file listed: the file whose header was read, with the
+    // whole listed status, right before the step. The time of its last status
+    // change is the move's own, so it says nothing here.
     const EntryStamp moved = stampOf(left);
     if (moved.device != listed.device || moved.inode != listed.inode || moved.type != listed.type
-        || moved.size != listed.size || moved.modifiedSeconds != listed.modifiedSeconds
-        || moved.modifiedNanoseconds != listed.modifiedNanoseconds)
+        || moved.size != listed.size
+        || (timesKeptOnMove_
+            && (moved.modifiedSeconds != listed.modifiedSeconds
+                || moved.modifiedNanoseconds != listed.modifiedNanoseconds)))
         return Doubt{kChangedSinceScan};
     switch (rule_.kind) {
     case MatchRule::Kind::Companion:

@@ -84,6 +84,10 @@ struct FolderListing {
     std::vector<FoundFile> found;           // in directory order
     std::vector<Subfolder> subfolders;      // in directory order
     int error = 0;                          // why the folder could not be read whole, or 0
+    // Files that a stopped removal had taken from their names, found in its
+    // private folders here: put back (reason empty), or why not (the name is
+    // then where the file still is, inside that folder).
+    std::vector<std::pair<std::string, std::string>> foundAside;
     // Under the companion rule: files whose names end in another spelling of
     // ".jpg" (".JPG", ".jpeg", …), which that rule never takes.
     std::size_t otherJpegNames = 0;
@@ -92,7 +96,8 @@ struct FolderListing {
 };
 
 // Reads the open folder at systemPath (completed, ends in "/") once: the files
-// the rule lists and the subfolders to enter. A file whose path the system
+// the rule lists and the subfolders to enter. Files that a stopped removal
+// left in its private folders here are put back under their names first. A file whose path the system
 // would refuse is left out, and the folder then counts as not read whole
 // (ENAMETOOLONG); such a subfolder is kept, to fail when it is opened. A
 // folder that could not be read to its end lists no orphans.
@@ -142,9 +147,11 @@ public:
     Recheck& operator=(const Recheck&) = delete;
     ~Recheck();
 
-    // Before the entry's step: what the headers, read before it, say. The
-    // first RAW file that leaves no doubt is the one the step proves.
-    std::optional<Doubt> beforeStep(const CapturedPair& headers, std::size_t& raw) const;
+    // Before the entry's step: whether it is still the file listed, with its
+    // whole status, and what the headers, read before it, say. The first RAW
+    // file that leaves no doubt is the one the step proves.
+    std::optional<Doubt> beforeStep(std::string_view systemName, const EntryStamp& listed, const CapturedPair& headers,
+                                    std::size_t& raw) const;
     // After the entry left its name: nothing when what left (its status read
     // where it went) is the file the scan listed, and the reason it was
     // listed for holds now; else why it must come back.
@@ -163,6 +170,7 @@ private:
 
     const Folder& folder_;
     const MatchRule& rule_;
+    bool timesKeptOnMove_;
     std::unique_ptr<FolderWatch> watch_;  // orphans: names that appear after the reading
     std::unique_ptr<Reading> reading_;
     std::unordered_set<std::string> acted_;

@@ -249,6 +249,7 @@ FolderListing ReadAhead::take(Node& node)
         node.listing.found = std::move(again.found);
         node.listing.error = again.error;
         node.listing.otherJpegNames = again.otherJpegNames;
+        node.listing.foundAside.insert(node.listing.foundAside.end(), again.foundAside.begin(), again.foundAside.end());
     }
     makeChildren(node);
     node.state = Node::State::Taken;

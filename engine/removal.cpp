@@ -267,7 +267,7 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
         if (!headers)
             headers.emplace();
         std::size_t raw = 0;
-        std::optional<Doubt> doubt = recheck->beforeStep(*headers, raw);
+        std::optional<Doubt> doubt = recheck->beforeStep(file.systemName, file.stamp, *headers, raw);
         // The step: the file leaves its name, its reason is proven after that
         // moment, and it goes for good or comes back.
         if (!doubt) {

@@ -40,6 +40,10 @@ public:
     // A folder that could not be opened or read to its end (its path, system
     // bytes), with the system's reason; the scan goes on without it.
     virtual void folderUnreadable(const std::string& /*path*/, const std::string& /*reason*/) {}
+    // A file that a stopped removal had taken from its name (its path, system
+    // bytes), found in the removal's private folder beside it: put back under
+    // its name (reason empty), or left there, and why.
+    virtual void foundAside(const std::string& /*path*/, const std::string& /*reason*/) {}
     // Whether the scan should keep the calling thread free while a folder is
     // slow to read: every folder is then read on another thread, and
     // stillWaiting() is called every kWaitSliceMilliseconds meanwhile.

@@ -349,9 +349,9 @@ TEST(Cli, inALatin1LocaleFolderAndExtensionArgumentsNameTheFilesTheirBytesSpell)
     for (const char* folder : {"A\xe9", "A\xc3\xa9"}) {
         tree.folder(folder);
         tree.file(std::string(folder) + "/x.jpg");
-        tree.file(std::string(folder) + "/x.NEF");
+        tree.file(std::string(folder) + "/x.NEF", 1);
         tree.file(std::string(folder) + "/y.jpg");
-        tree.file(std::string(folder) + "/y.R\xc4W");  // extension "RÄW" in ISO-8859-1
+        tree.file(std::string(folder) + "/y.R\xc4W", 1);  // extension "RÄW" in ISO-8859-1
     }
     const CliRun run = runCli({"--delete", "--yes", tree.path("A\xc3\xa9")}, kLatin1);
     EXPECT_EQ(run.status, 0) << run.err;
@@ -518,7 +518,7 @@ TEST(Cli, onATerminalC1ControlsAreMaskedLikeC0ControlsAndDel)
     TempTree tree;
     for (const Case& c : cases) {
         tree.file(std::string(c.name) + ".jpg");
-        tree.file(std::string(c.name) + ".NEF");
+        tree.file(std::string(c.name) + ".NEF", 1);
     }
     const CliRun terminal = runOnTerminal({"-0", tree.root()}, "");
     const CliRun pipe = runCli({"-0", tree.root()});
@@ -1169,7 +1169,7 @@ TEST(Cli, runningOutOfMemorySaysSoInOneLineAndActsOnNothing)
     TempTree tree;
     for (int i = 0; i < 20; ++i) {
         tree.file(std::to_string(i) + ".jpg");
-        tree.file(std::to_string(i) + ".NEF");
+        tree.file(std::to_string(i) + ".NEF", 1);
     }
     // The list a removal works from grows in blocks larger than this.
     const CliRun run = runCli({"--delete", "--yes", tree.root()},

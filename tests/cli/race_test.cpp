@@ -70,10 +70,11 @@ bool trashes(const std::vector<std::string>& mode)
     return std::find(mode.begin(), mode.end(), "--trash") != mode.end();
 }
 
-// The moment of the program's first removal, whichever act it is.
-std::string firstAct(const std::vector<std::string>& mode)
+// The moment the first file leaves its name, whichever act it is: inside
+// that very call, before it takes effect.
+std::string firstAct(const std::vector<std::string>& /*mode*/)
 {
-    return trashes(mode) ? "renameat2#1" : "unlinkat#1";
+    return "renameat2#1";
 }
 
 // The order in which the pass meets a folder's listed files: the last listed
@@ -99,9 +100,10 @@ const std::vector<std::vector<std::string>> kJpegModes = {
 
 class EveryJpegMode : public ::testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(EveryJpegMode, aRawFileRemovedAfterTheFoldersRunBeganKeepsItsJpegFile)
+TEST_P(EveryJpegMode, aRawFileRemovedAsTheFirstFileLeavesItsNameKeepsEveryJpegFile)
 {
-    // As a sync client deleting culled RAW files does while the pass runs.
+    // As a sync client deleting culled RAW files does while the pass runs:
+    // inside the first file's own move, before it takes effect.
     TempTree tree;
     const std::vector<std::string> stems{"a", "b", "c", "e"};
     std::string steps;
@@ -110,7 +112,6 @@ TEST_P(EveryJpegMode, aRawFileRemovedAfterTheFoldersRunBeganKeepsItsJpegFile)
         tree.file(stem + ".NEF", 40);
         steps += (steps.empty() ? "unlink " : "|unlink ") + tree.path(stem + ".NEF");
     }
-    const std::vector<std::string> order = passOrder(tree, {"a.jpg", "b.jpg", "c.jpg", "e.jpg"});
     const Desktop desktop;
     std::vector<std::string> args = GetParam();
     args.insert(args.end(), {"--yes", tree.root()});
@@ -118,14 +119,14 @@ TEST_P(EveryJpegMode, aRawFileRemovedAfterTheFoldersRunBeganKeepsItsJpegFile)
 
     ASSERT_EQ(count(desktop.did(), "did: unlink"), 4u) << desktop.did();
     EXPECT_EQ(run.status, 1) << run.err;
-    // The file in hand had its RAW file at its check; every later one stays.
-    EXPECT_FALSE(tree.exists(order[0])) << run.err;
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        EXPECT_TRUE(tree.exists(order[i])) << order[i] << "\n" << run.err;
-        EXPECT_NE(run.err.find(tree.path(order[i]) + ": its RAW file is gone"), std::string::npos) << run.err;
+    // The file in hand left its name after its RAW file went: it comes back.
+    for (const std::string& stem : stems) {
+        EXPECT_TRUE(tree.exists(stem + ".jpg")) << stem << "\n" << run.err;
+        EXPECT_NE(run.err.find(tree.path(stem + ".jpg") + ": its RAW file is gone"), std::string::npos) << run.err;
     }
+    EXPECT_EQ(testing::directoryOrder(tree.root()).size(), 4u) << "nothing left aside";
     if (trashes(GetParam())) {
-        EXPECT_EQ(desktop.trashed(), std::vector<std::string>{order[0]});
+        EXPECT_TRUE(desktop.trashed().empty());
     }
 }
 
@@ -191,23 +192,23 @@ INSTANTIATE_TEST_SUITE_P(Modes, EveryJpegMode, ::testing::ValuesIn(kJpegModes),
                              return name;
                          });
 
-// The modes that read the folder for the removal: the RAW files' names.
+// The camera rules, which name the RAW files as the scan found them.
 class EveryReadingMode : public ::testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(EveryReadingMode, aJpegFileRewrittenWhileTheFolderIsReadStays)
+TEST_P(EveryReadingMode, aJpegFileRewrittenAsItLeavesItsNameComesBack)
 {
     TempTree tree;
     for (const char* stem : {"a", "b", "c"}) {
         tree.file(std::string(stem) + ".jpg", 4);
         tree.file(std::string(stem) + ".NEF", 40);
     }
-    // The first file the pass meets, rewritten as its folder's reading for
-    // the removal begins (the scan's reading was the first).
+    // The first file the pass meets, rewritten in place inside its own move,
+    // after its header was read and before the move takes effect.
     const std::string first = passOrder(tree, {"a.jpg", "b.jpg", "c.jpg"}).front();
     const Desktop desktop;
     std::vector<std::string> args = GetParam();
     args.insert(args.end(), {"--yes", tree.root()});
-    const CliRun run = runCli(args, desktop.with("opendir:" + tree.root() + ":2", "rewrite " + tree.path(first)));
+    const CliRun run = runCli(args, desktop.with("renameat2#1", "rewrite " + tree.path(first)));
 
     ASSERT_EQ(desktop.did(), "did: rewrite " + tree.path(first) + "\n");
     EXPECT_EQ(run.status, 1) << run.err;
@@ -277,10 +278,11 @@ TEST_P(OrphanRace, aJpegFileOfAnySpellingAppearingBesideAnOrphanKeepsIt)
 
     ASSERT_EQ(count(desktop.did(), "did: touch"), 3u) << desktop.did();
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(desktop.trashed(), std::vector<std::string>{order[0]}) << run.err;
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        EXPECT_TRUE(tree.exists(order[i])) << order[i];
-        EXPECT_NE(run.err.find(tree.path(order[i]) + ": a JPEG file is now beside it"), std::string::npos) << run.err;
+    // Even the RAW file in hand, whose JPEG file appeared inside its own move.
+    EXPECT_TRUE(desktop.trashed().empty()) << run.err;
+    for (const std::string& raw : order) {
+        EXPECT_TRUE(tree.exists(raw)) << raw;
+        EXPECT_NE(run.err.find(tree.path(raw) + ": a JPEG file is now beside it"), std::string::npos) << run.err;
     }
     EXPECT_TRUE(tree.exists("keep.jpg"));
 }
@@ -346,8 +348,14 @@ TEST_P(PulledCard, stopsThePassAtOnceWithOneLineAndCallsNoRawFileGone)
     EXPECT_NE(run.err.find("pairsweep-cli: stopped: " + card.root() + "/DCIM: "), std::string::npos) << run.err;
 
     // Put back in, the card holds every RAW file, and every JPEG file that
-    // the line says was left.
+    // the line says was left, once a scan has put back the file in hand
+    // where the pass had withdrawn it.
     ASSERT_TRUE(card.putBack()) << card.whyNot();
+    const CliRun next = runCli({"-i", card.root() + "/DCIM"}, desktop.with("", ""));
+    EXPECT_EQ(next.status, 0) << next.err;
+    if (!trashes(GetParam())) {
+        EXPECT_NE(next.err.find(", which a stopped removal had left aside"), std::string::npos) << next.err;
+    }
     int jpegFiles = 0;
     for (int i = 0; i < kPairs; ++i) {
         EXPECT_EQ(access((card.root() + "/DCIM/IMG_" + std::to_string(1000 + i) + ".NEF").c_str(), F_OK), 0) << i;

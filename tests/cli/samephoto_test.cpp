@@ -72,8 +72,14 @@ TEST_P(SamePhotoInEveryMode, aRawFileThatIsAnotherPhotoKeepsItsJpegFile)
             << run.err;
     }
     // What the names alone decided before goes as before.
-    for (const char* name : {"dsc_0004.jpg", "dsc_0005.jpg", "dsc_0006.jpg"})
+    for (const char* name : {"dsc_0004.jpg", "dsc_0005.jpg"})
         EXPECT_FALSE(cards.tree.exists(name)) << name << "\n" << run.err;
+    // A JPEG file that says when it was shot outlives a RAW file that says
+    // nothing: that may be the only good copy.
+    EXPECT_TRUE(cards.tree.exists("dsc_0006.jpg"));
+    EXPECT_NE(run.err.find(cards.tree.path("dsc_0006.jpg") + ": its RAW file says nothing of its shot"),
+              std::string::npos)
+        << run.err;
     for (const char* name : {"dsc_0001.NEF", "dsc_0003.NEF", "dsc_0004.NEF", "dsc_0005.NEF", "dsc_0006.NEF"})
         EXPECT_TRUE(cards.tree.exists(name)) << name;
 }
@@ -88,12 +94,11 @@ TEST_P(SamePhotoInEveryMode, strictPairsKeepsEveryJpegFileNotShownToBeItsRawFile
 
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_FALSE(cards.tree.exists("dsc_0004.jpg")) << run.err;
-    for (const char* name : {"dsc_0005.jpg", "dsc_0006.jpg"}) {
-        EXPECT_TRUE(cards.tree.exists(name)) << name;
-        EXPECT_NE(run.err.find(cards.tree.path(name) + ": its RAW file is not shown to be the same photo"),
-                  std::string::npos)
-            << run.err;
-    }
+    EXPECT_TRUE(cards.tree.exists("dsc_0005.jpg"));
+    EXPECT_NE(run.err.find(cards.tree.path("dsc_0005.jpg") + ": its RAW file is not shown to be the same photo"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(cards.tree.exists("dsc_0006.jpg"));
     EXPECT_NE(run.err.find(cards.tree.path("dsc_0001.jpg") + ": its RAW file is another photo"), std::string::npos)
         << run.err;
 }

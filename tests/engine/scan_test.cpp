@@ -156,7 +156,7 @@ TEST(Scan, entersRealFoldersOnlyDepthFirstInDirectoryOrder)
         tree.folder(folder);
         const std::string name = std::string(folder) + "/p.jpg";
         tree.file(name);
-        tree.file(std::string(folder) + "/p.NEF");
+        tree.file(std::string(folder) + "/p.NEF", 1);
     }
     tree.link("../elsewhere", "top/link");
     tree.link(tree.path("elsewhere"), "top/abslink");
@@ -188,7 +188,7 @@ TEST(Scan, countAndTotalRunOverTheWholeScan)
     TempTree tree;
     for (const char* name : {"a", "b", "c"}) {
         tree.file(std::string(name) + ".jpg", 1024 * 1024);
-        tree.file(std::string(name) + ".NEF");
+        tree.file(std::string(name) + ".NEF", 1);
     }
     tree.folder("sub");
     for (const char* name : {"d", "e"}) {

@@ -23,6 +23,7 @@ public:
     ListedFiles listed;                   // the same files, as a removal pass reads them
     std::vector<std::string> statusTexts;
     mutable std::vector<std::string> calls;  // "status:...", "rule", "append:...", "count", ...
+    std::vector<std::string> aside;          // what a stopped removal had left aside: put back, or why not
     std::vector<std::string> unreadable;     // "path: reason"
     std::string extension = "NEF";
     std::optional<MatchRule> otherRule;  // instead of the companion rule with extension
@@ -72,6 +73,10 @@ public:
     void folderUnreadable(const std::string& path, const std::string& reason) override
     {
         unreadable.push_back(path + ": " + reason);
+    }
+    void foundAside(const std::string& path, const std::string& reason) override
+    {
+        aside.push_back(reason.empty() ? path : path + ": " + reason);
     }
 
     // The removal pass.

@@ -62,7 +62,7 @@ struct PairsBelow {
         for (const char* sub : {"s1", "s2"}) {
             tree.folder(sub);
             tree.file(std::string(sub) + "/p.jpg");
-            tree.file(std::string(sub) + "/p.NEF");
+            tree.file(std::string(sub) + "/p.NEF", 1);
         }
     }
     TempTree tree;
@@ -94,7 +94,7 @@ struct ScannedPairs {
     {
         for (int i = 0; i < count; ++i) {
             tree.file("p" + std::to_string(i) + ".jpg");
-            tree.file("p" + std::to_string(i) + ".NEF");
+            tree.file("p" + std::to_string(i) + ".NEF", 1);
         }
         form.show();
         if (!QTest::qWaitForWindowExposed(&form))
@@ -386,7 +386,7 @@ private slots:
         const TempTree& tree = swapped.tree;
         for (const char* name : {"a", "b", "c"}) {
             tree.file("T/" + std::string(name) + ".jpg");
-            tree.file("T/" + std::string(name) + ".NEF");
+            tree.file("T/" + std::string(name) + ".NEF", 1);
         }
         WindowUnderTest form;
         form.cbSubfolders->setChecked(true);
@@ -684,7 +684,7 @@ private slots:
         for (const char* sub : {"s1", "s2", "s3"}) {
             tree.folder(sub);
             tree.file(std::string(sub) + "/p.jpg", 10);
-            tree.file(std::string(sub) + "/p.NEF");
+            tree.file(std::string(sub) + "/p.NEF", 1);
         }
         TempTree other;
         other.file("o.jpg", 5);
@@ -727,7 +727,7 @@ private slots:
         for (int i = 0; i < 20; ++i) {
             tree.folder("f" + std::to_string(i));
             tree.file("f" + std::to_string(i) + "/p.jpg");
-            tree.file("f" + std::to_string(i) + "/p.NEF");
+            tree.file("f" + std::to_string(i) + "/p.NEF", 1);
         }
         WindowUnderTest form;
         form.show();
@@ -819,7 +819,7 @@ private slots:
         if (!inner.empty())
             tree.folder(folder.toStdString());
         tree.file(inner + name.toStdString() + ".jpg");
-        tree.file(inner + name.toStdString() + ".NEF");
+        tree.file(inner + name.toStdString() + ".NEF", 1);
 
         WindowUnderTest form;
         StatusLog log(form);

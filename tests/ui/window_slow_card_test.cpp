@@ -26,7 +26,7 @@ private slots:
         tree.folder("card");
         for (const char* name : {"a", "b", "c"}) {
             tree.file("card/" + std::string(name) + ".jpg");
-            tree.file("card/" + std::string(name) + ".NEF");
+            tree.file("card/" + std::string(name) + ".NEF", 1);
         }
         // Each of its eight entries ("." and ".." included) takes 100 ms.
         const ScopedEnvironment slowFolder("PAIRSWEEP_SLOW_READDIR_IN", tree.path("card"));
