@@ -376,3 +376,154 @@ INSTANTIATE_TEST_SUITE_P(DeleteAndTrash, PulledCard,
 
 }  // namespace
 }  // namespace pairsweep
+
+namespace pairsweep {
+namespace {
+
+// Another program changes the tree inside every third file's own move, in
+// each mode, as a sync client, an import tool or a second reader would.
+struct LastInstant {
+    const char* name;
+    std::vector<std::string> mode;
+    std::string change;  // the stand-in's step, made for the file in hand
+    std::string reason;  // why each such file stays
+    bool orphans = false;
+};
+
+class LastInstantChange : public ::testing::TestWithParam<LastInstant> {};
+
+TEST_P(LastInstantChange, costsNothingAndTheRestGo)
+{
+    const LastInstant& c = GetParam();
+    TempTree tree;
+    constexpr int kFiles = 9;
+    std::vector<std::string> listed;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string stem = "p" + std::to_string(i);
+        tree.file(stem + (c.orphans ? ".NEF" : ".jpg"), 5);
+        if (!c.orphans)
+            tree.file(stem + ".NEF", 50);
+        listed.push_back(stem + (c.orphans ? ".NEF" : ".jpg"));
+    }
+    if (c.orphans)
+        tree.file("keep.jpg", 5);
+    const Desktop desktop;
+    std::vector<std::string> args = c.mode;
+    args.insert(args.end(), {"--yes", tree.root()});
+    const CliRun run = runCli(args, desktop.with("renameat2%3", c.change));
+
+    // The names the stand-in acted for, from its own record.
+    std::vector<std::string> changed;
+    for (const std::string& name : listed)
+        if (desktop.did().find(tree.path(name.substr(0, name.size() - 4))) != std::string::npos)
+            changed.push_back(name);
+    ASSERT_EQ(changed.size(), kFiles / 3u) << desktop.did();
+    ASSERT_EQ(desktop.did().find("failed"), std::string::npos) << desktop.did();
+    EXPECT_EQ(run.status, 1) << run.err;
+    for (const std::string& name : listed) {
+        const bool wasChanged = std::find(changed.begin(), changed.end(), name) != changed.end();
+        EXPECT_EQ(tree.exists(name), wasChanged) << name << "\n" << run.err;
+        if (wasChanged) {
+            EXPECT_NE(run.err.find(tree.path(name) + ": " + c.reason), std::string::npos) << run.err;
+        }
+    }
+    if (c.change.starts_with("replace")) {
+        for (const std::string& name : changed)
+            EXPECT_EQ(readAll(tree.path(name)), "a new photo") << name;
+    }
+    // Nothing is left aside, and the trash holds only what went.
+    for (const std::string& entry : testing::directoryOrder(tree.root()))
+        EXPECT_FALSE(entry.starts_with(".pairsweep-aside-")) << entry;
+    if (trashes(c.mode)) {
+        EXPECT_EQ(desktop.trashed().size(), kFiles - changed.size());
+        EXPECT_TRUE(testing::trashIsWhole(desktop.home.path("data/Trash")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMode, LastInstantChange,
+    ::testing::Values(
+        LastInstant{"deleteRawDeleted", {"--delete"}, "unlink %D/%S.NEF", "its RAW file is gone"},
+        LastInstant{"trashRawDeleted", {"--trash"}, "unlink %D/%S.NEF", "its RAW file is gone"},
+        LastInstant{
+            "pairsDeleteRawDeleted", {"-i", "--any-raw", "--delete"}, "unlink %D/%S.NEF", "its RAW file is gone"},
+        LastInstant{"pairsTrashRawDeleted", {"-i", "--any-raw", "--trash"}, "unlink %D/%S.NEF", "its RAW file is gone"},
+        LastInstant{"deleteReplaced", {"--delete"}, "replace %D/%N", "changed since the scan"},
+        LastInstant{"trashReplaced", {"--trash"}, "replace %D/%N", "changed since the scan"},
+        LastInstant{"pairsDeleteReplaced", {"-i", "--any-raw", "--delete"}, "replace %D/%N", "changed since the scan"},
+        LastInstant{"orphansJpegAppears",
+                    {"-i", "--orphans", "--trash"},
+                    "touch %D/%S.JPG",
+                    "a JPEG file is now beside it",
+                    true},
+        LastInstant{
+            "orphansReplaced", {"-i", "--orphans", "--trash"}, "replace %D/%N", "changed since the scan", true}),
+    [](const ::testing::TestParamInfo<LastInstant>& c) { return std::string(c.param.name); });
+
+// The pass killed outright at each point of a file's step; then the next
+// run. Every listed photo is at its name, in the trash with its record, or
+// went before the kill; none is anywhere a user would not find it.
+struct KilledAt {
+    const char* name;
+    std::vector<std::string> mode;
+    std::string at;      // killed right before this call
+    std::string change;  // made at the second file's withdrawal, if any
+};
+
+class KilledStep : public ::testing::TestWithParam<KilledAt> {};
+
+TEST_P(KilledStep, losesAndHidesNothing)
+{
+    const KilledAt& c = GetParam();
+    TempTree tree;
+    constexpr int kFiles = 4;
+    for (int i = 0; i < kFiles; ++i) {
+        tree.file("p" + std::to_string(i) + ".jpg", 5);
+        tree.file("p" + std::to_string(i) + ".NEF", 50);
+    }
+    const Desktop desktop;
+    RunOptions options = desktop.with(c.change.empty() ? "" : "renameat2#2", c.change);
+    options.environment["PAIRSWEEP_STANDIN_KILL_AT"] = c.at;
+    std::vector<std::string> args = c.mode;
+    args.insert(args.end(), {"--yes", tree.root()});
+    const CliRun killed = runCli(args, options);
+    ASSERT_NE(desktop.did().find("killed at " + c.at), std::string::npos) << desktop.did() << killed.err;
+
+    // The next run, a scan, puts back whatever the step had withdrawn.
+    const CliRun next = runCli({tree.root()}, desktop.with("", ""));
+    EXPECT_EQ(next.status, 0) << next.err;
+    int atTheirNames = 0;
+    int rawFiles = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        rawFiles += tree.exists("p" + std::to_string(i) + ".NEF");
+        atTheirNames += tree.exists("p" + std::to_string(i) + ".jpg");
+    }
+    // Only the other program removes a RAW file.
+    EXPECT_EQ(rawFiles, c.change.empty() ? kFiles : kFiles - 1);
+    for (const std::string& entry : testing::directoryOrder(tree.root()))
+        EXPECT_FALSE(entry.starts_with(".pairsweep-aside-")) << entry;
+    // The first file went before the kill, by its step; the one in hand did
+    // not.
+    if (trashes(c.mode)) {
+        EXPECT_EQ(atTheirNames + desktop.trashed().size(), std::size_t{kFiles}) << next.err;
+        // The file in hand, killed before it went back, is in the trash too.
+        EXPECT_EQ(desktop.trashed().size(), c.change.empty() ? 1u : 2u);
+        for (const std::string& file : desktop.trashed())
+            EXPECT_EQ(::access(desktop.home.path("data/Trash/info/" + file + ".trashinfo").c_str(), F_OK), 0) << file;
+    } else {
+        EXPECT_EQ(atTheirNames, kFiles - 1) << next.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPoint, KilledStep,
+    ::testing::Values(KilledAt{"deleteBeforeTheWithdrawal", {"--delete"}, "renameat2#2", ""},
+                      KilledAt{"deleteBeforeTheCommit", {"--delete"}, "unlinkat#2", ""},
+                      KilledAt{"deleteBeforeThePutBack", {"--delete"}, "renameat2#3", "unlink %D/%S.NEF"},
+                      KilledAt{"pairsDeleteBeforeTheCommit", {"-i", "--delete"}, "unlinkat#2", ""},
+                      KilledAt{"trashBeforeTheWithdrawal", {"--trash"}, "renameat2#2", ""},
+                      KilledAt{"trashBeforeThePutBack", {"--trash"}, "renameat2#3", "unlink %D/%S.NEF"}),
+    [](const ::testing::TestParamInfo<KilledAt>& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace pairsweep

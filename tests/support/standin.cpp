@@ -9,10 +9,17 @@
 //                           of it), "fstatat:NAME#N" (right before its Nth
 //                           status read of an entry of that name), or
 //                           "opendir:PATH:N" (the Nth reading of the folder
-//                           PATH begins)
+//                           PATH begins); or every time: "renameat2%N" (right
+//                           before every Nth call that moves a name out of
+//                           the folder it is in, a withdrawal)
 //   PAIRSWEEP_STANDIN_DO    what to do, steps separated by "|": "unlink P",
 //                           "rename P Q", "symlink TARGET P", "rewrite P",
-//                           "touch P", "kill PID"
+//                           "replace P" (a new file renamed over P), "touch
+//                           P", "kill PID"; in a step, "%D" stands for the
+//                           folder of the call's name, "%N" for the name and
+//                           "%S" for the name without its last extension
+//   PAIRSWEEP_STANDIN_KILL_AT  a moment as above at which the program is
+//                           killed with SIGKILL, right before that call
 //   PAIRSWEEP_STANDIN_LOG   the file it writes each step and its outcome to
 //   PAIRSWEEP_STANDIN_FAIL  "NAME=ERRNO,...": faccessat() and fstatat() of
 //                           these names (in any folder) fail with that error
@@ -65,7 +72,7 @@ void note(const std::string& line)
     }
 }
 
-int step(const std::vector<std::string>& words)
+int step_(const std::vector<std::string>& words)
 {
     const std::string& verb = words[0];
     if (verb == "unlink" && words.size() == 2)
@@ -87,26 +94,57 @@ int step(const std::vector<std::string>& words)
         ::close(fd);
         return written ? 0 : -1;
     }
+    if (verb == "replace" && words.size() == 2) {
+        // As an import tool writes a new photo: whole, then renamed over.
+        const std::string fresh = words[1] + ".new";
+        const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0)
+            return -1;
+        const bool written = ::write(fd, "a new photo", 11) == 11;
+        ::close(fd);
+        return written ? ::rename(fresh.c_str(), words[1].c_str()) : -1;
+    }
     if (verb == "kill" && words.size() == 2)
         return ::kill(static_cast<pid_t>(std::atol(words[1].c_str())), SIGKILL);
     errno = EINVAL;
     return -1;
 }
 
-// Takes the steps once, at the first moment that matches.
-void standIn(const std::string& moment)
+std::string folderOf(int fd);
+
+std::string withCall(std::string step, const std::string& folder, const std::string& name)
 {
+    const auto dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%D", folder}, {"%N", name}, {"%S", stem}})
+        for (auto at = step.find(mark); at != std::string::npos; at = step.find(mark, at + value.size()))
+            step.replace(at, mark.size(), value);
+    return step;
+}
+
+// Takes the steps once, at the first moment that matches, or at every
+// moment of a recurring one; kills the program at its moment.
+void standIn(const std::string& moment, int folder = -1, const char* name = nullptr)
+{
+    const char* kill = std::getenv("PAIRSWEEP_STANDIN_KILL_AT");
+    if (kill && moment == kill) {
+        note("killed at " + moment);
+        ::kill(::getpid(), SIGKILL);
+    }
     const char* at = std::getenv("PAIRSWEEP_STANDIN_AT");
     const char* what = std::getenv("PAIRSWEEP_STANDIN_DO");
     if (!at || !what || moment != at)
         return;
     const std::lock_guard lock(acting);
-    if (done)
+    const bool recurring = std::strchr(at, '%') != nullptr;
+    if (done && !recurring)
         return;
     done = true;
+    const std::string folderPath = folder >= 0 ? folderOf(folder) : std::string();
     for (const std::string& line : split(what, '|')) {
-        const int result = step(split(line, ' '));
-        note((result == 0 ? "did: " : "failed: ") + line + (result == 0 ? "" : std::string(": ") + strerror(errno)));
+        const std::string step = withCall(line, folderPath, name ? name : "");
+        const int result = step_(split(step, ' '));
+        note((result == 0 ? "did: " : "failed: ") + step + (result == 0 ? "" : std::string(": ") + strerror(errno)));
     }
 }
 
@@ -149,14 +187,25 @@ extern "C" {
 int unlinkat(int folder, const char* name, int flags)
 {
     static auto real = next<int (*)(int, const char*, int)>("unlinkat");
-    standIn("unlinkat#" + std::to_string(++unlinks));
+    standIn("unlinkat#" + std::to_string(++unlinks), folder, name);
     return real(folder, name, flags);
 }
 
 int renameat2(int from, const char* fromName, int to, const char* toName, unsigned int flags)
 {
     static auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    standIn("renameat2#" + std::to_string(++renames));
+    const int count = ++renames;
+    standIn("renameat2#" + std::to_string(count), from, fromName);
+    // A withdrawal moves a name out of the folder the pass holds, into a
+    // folder of its own or the trash: counted apart from the moves back.
+    static int withdrawals = 0;
+    if (const char* at = std::getenv("PAIRSWEEP_STANDIN_AT"); at && std::strncmp(at, "renameat2%", 10) == 0) {
+        const std::string path = folderOf(to);
+        const auto slash = path.rfind('/');
+        const bool out = path.compare(slash + 1, 17, ".pairsweep-aside-") == 0 || path.ends_with("/files");
+        if (out && ++withdrawals % std::atoi(at + 10) == 0)
+            standIn(at, from, fromName);
+    }
     return real(from, fromName, to, toName, flags);
 }
 
