@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Times the removal pass that Clean and --delete run against a loop that
-// makes just the calls a safe removal needs: each folder opened once for its
-// run of files, then per file fstatat() of the file, fstatat() of its RAW
-// file and unlinkat(). Both work from a list the scan made of two copies of
-// the same tree.
+// makes just the calls a step that withdraws first needs: each folder opened
+// once for its run of files, then per file a 4 KiB read of the JPEG file, its
+// rename aside, fstatat() of it there and of its RAW file, and unlinkat().
+// Both work from a list the scan made of two copies of the same tree.
 //   removal_bench TREE_FOR_PASS TREE_FOR_LOOP default|camera [loop-first]
 #include "removal.h"
 #include "scan.h"
@@ -60,32 +60,47 @@ pairsweep::MatchRule ruleNamed(const std::string& name)
     return rule;
 }
 
-// The least a removal that checks must do: the file's own status, its RAW
-// file's, then the unlinkat().
-std::size_t leastCheckedLoop(const pairsweep::ListedFiles& files)
+// The least a step that withdraws first must do, on one thread: read 4 KiB
+// of the JPEG file, rename it aside into a folder of its own, fstatat() it
+// there, fstatat() its RAW file, then unlinkat() it.
+std::size_t leastStepLoop(const pairsweep::ListedFiles& files)
 {
     std::size_t unlinked = 0;
     std::size_t openIndex = static_cast<std::size_t>(-1);
     int folder = -1;
+    int aside = -1;
+    const auto leave = [&] {
+        if (folder < 0)
+            return;
+        close(aside);
+        unlinkat(folder, "aside", AT_REMOVEDIR);
+        close(folder);
+    };
+    char head[4096];
     for (std::size_t position = files.size(); position-- > 0;) {
         const pairsweep::ListedFiles::File file = files.at(position);
         if (files.folderIndexAt(position) != openIndex) {
-            if (folder >= 0)
-                close(folder);
+            leave();
             folder = open(file.folder.systemPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            mkdirat(folder, "aside", 0700);
+            aside = openat(folder, "aside", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             openIndex = files.folderIndexAt(position);
         }
         const std::string name(file.systemName);
         const std::size_t dot = name.rfind('.');
         const std::string raw = name.substr(0, dot) + ".NEF";
+        const int jpeg = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (jpeg < 0 || pread(jpeg, head, sizeof head, 0) < 0)
+            continue;
+        close(jpeg);
         struct stat status {};
         struct stat rawStatus {};
-        if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+        if (renameat2(folder, name.c_str(), aside, name.c_str(), RENAME_NOREPLACE) == 0
+            && fstatat(aside, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
             && fstatat(folder, raw.c_str(), &rawStatus, 0) == 0)
-            unlinked += unlinkat(folder, name.c_str(), 0) == 0;
+            unlinked += unlinkat(aside, name.c_str(), 0) == 0;
     }
-    if (folder >= 0)
-        close(folder);
+    leave();
     return unlinked;
 }
 
@@ -106,7 +121,7 @@ int main(int argc, char* argv[])
     std::size_t unlinked = 0;
     pairsweep::RemovalResult result;
     double loopTime = 0, passTime = 0;
-    const auto runLoop = [&] { loopTime = seconds([&] { unlinked = leastCheckedLoop(loop.files); }); };
+    const auto runLoop = [&] { loopTime = seconds([&] { unlinked = leastStepLoop(loop.files); }); };
     const auto runPass = [&] { passTime = seconds([&] { result = pairsweep::DeleteListedFiles(pass.files, pass); }); };
     if (loopFirst) {
         runLoop();
@@ -115,7 +130,7 @@ int main(int argc, char* argv[])
         runPass();
         runLoop();
     }
-    std::printf("%s: pass %zu of %zu removed in %.1f ms; least checked loop %zu in %.1f ms; ratio %.3f\n", argv[3],
+    std::printf("%s: pass %zu of %zu removed in %.1f ms; least step loop %zu in %.1f ms; ratio %.3f\n", argv[3],
                 result.removed, pass.files.size(), passTime * 1e3, unlinked, loopTime * 1e3, passTime / loopTime);
     return result.removed == pass.files.size() && unlinked == loop.files.size() ? 0 : 1;
 }

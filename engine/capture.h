@@ -65,6 +65,11 @@ struct CapturedFile {
 // opened, and never waiting on a FIFO that took the name meanwhile.
 CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind);
 
+// The status of the named entry, a link followed, as captureEntry() would
+// give it, but without reading the file: a regular file counts as read, a
+// photo whose capture data is not read.
+CapturedFile statusOfEntry(int folderFd, const std::string& name);
+
 // Reads the header of a JPEG file listed with this stamp: a link is read
 // through, anything else is opened without following one, and a file that
 // no longer shows the listed status is Changed, not read.

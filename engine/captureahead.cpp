@@ -85,8 +85,12 @@ CapturedPair readHeaders(int folderFd, std::string_view systemName, const EntryS
     read.jpeg = captureListedJpeg(folderFd, std::string(systemName), listed);
     if (read.jpeg.state != CapturedFile::State::Read)
         return read;
+    // A JPEG file that says nothing of its shot cannot disagree with any RAW
+    // file, nor be the only good copy of a shot: its RAW files' headers could
+    // not change what happens to it, and only their status is looked at.
+    const bool headersTell = read.jpeg.capture != Capture{};
     for (std::string& raw : rawNamesOf(systemName, rawEndings, rule)) {
-        CapturedFile file = captureEntry(folderFd, raw, FileKind::Raw);
+        CapturedFile file = headersTell ? captureEntry(folderFd, raw, FileKind::Raw) : statusOfEntry(folderFd, raw);
         read.raws.emplace_back(std::move(raw), std::move(file));
     }
     return read;
