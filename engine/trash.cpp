@@ -666,13 +666,18 @@ std::optional<Doubt> TrashAct::withdraw(const JustifiedFile& justified, Withdraw
         return Doubt{"Unable to create trashing info file: " + errorText(error), error};
     };
     StagedRecord staged;
+    const auto unstaged = [&](int error) {
+        if (staged.fd.isOpen())
+            unlinkat(info, staged.name.c_str(), 0);
+        return cannotRecord(error);
+    };
     for (int attempt = 1;; ++attempt) {
         const std::string candidate = trashName(name, attempt);
         // A file of the trash without a record of its own keeps its name.
         if (const int error = nameFree(files, candidate); error == EEXIST)
             continue;
         else if (error != 0)
-            return cannotRecord(error);
+            return unstaged(error);
         if (!staged.fd.isOpen()) {
             staged = stageRecord(info, text);
             if (!staged.fd.isOpen())
@@ -685,10 +690,8 @@ std::optional<Doubt> TrashAct::withdraw(const JustifiedFile& justified, Withdraw
         int error = moveWithoutReplacing(info, staged.name, info, record);
         if (error == EEXIST)
             continue;
-        if (error != 0) {
-            unlinkat(info, staged.name.c_str(), 0);
-            return cannotRecord(error);
-        }
+        if (error != 0)
+            return unstaged(error);
         // A folder that cannot be synced on its own (EINVAL) has its entries
         // made durable with the files they name.
         if (fsync(info) != 0 && errno != EINVAL) {

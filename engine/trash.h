@@ -40,7 +40,7 @@ public:
     // Back under its name, and its record gone.
     std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) override;
 
-    // The trash folders on another mount than the home folder's that took a
+    // The trash folders on another mount than the home trash's that took a
     // file: moving a file there frees no space on that mount.
     const std::vector<std::string>& otherMountTrashes() const { return otherMountTrashes_; }
 
