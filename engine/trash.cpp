@@ -5,13 +5,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -56,6 +63,23 @@ private:
 };
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// A place in the tree, held without reading it: opening one needs only the
+// right to pass through the folder above, never to list it.
+constexpr int kPlaceFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Mount identities that stand for a device, where the kernel gives no mount
+// ID: no mount table entry can be found for them.
+constexpr std::uint64_t kDeviceMount = std::uint64_t{1} << 63;
+
+// The last line of every record this program writes. What tells a later run
+// that a record without its file was left by this program, and not by
+// another trash writer that may be about to move its file in.
+constexpr std::string_view kWriterLine = "X-Pairsweep-Record=1\n";
+
+// A record is first written whole under a name of this form, which no trash
+// reader takes for a record, and only then given its name in the trash.
+constexpr std::string_view kStagedPrefix = ".pairsweep-record-";
+constexpr std::string_view kRecordEnding = ".trashinfo";
 
 // The trash folder of that name in the parent, made if it is missing: a real
 // folder, never a link, and the user's own; else nothing, with errno set.
@@ -103,7 +127,7 @@ std::string realPathOf(int fd)
 }
 
 // The mount an open folder is on: its mount ID where the kernel gives one,
-// else its device.
+// else its device; 0 when neither can be read.
 std::uint64_t mountOf(int fd)
 {
     struct statx status {};
@@ -111,30 +135,132 @@ std::uint64_t mountOf(int fd)
         return status.stx_mnt_id;
     struct stat plain {};
     if (fstat(fd, &plain) == 0)
-        return static_cast<std::uint64_t>(plain.st_dev) | (std::uint64_t{1} << 63);
+        return static_cast<std::uint64_t>(plain.st_dev) | kDeviceMount;
     return 0;
 }
 
 // The top folder of the mount the folder is on, climbed to through "..".
-Descriptor mountTop(int folder)
+// Each step holds its folder as a place, so that a folder on the way that
+// the user may pass through but not list (mode 0711) is passed, not taken
+// for the top. Nothing, with errno set, when a step cannot be made: a trash
+// made anywhere but at the top is one no file manager would ever show.
+Descriptor mountTop(int folder, std::uint64_t mount)
 {
-    Descriptor at(openat(folder, ".", kFolderFlags));
+    Descriptor at(openat(folder, ".", kPlaceFlags));
     if (!at.isOpen())
         return at;
-    const std::uint64_t mount = mountOf(at.get());
     for (;;) {
-        Descriptor parent(openat(at.get(), "..", kFolderFlags));
+        Descriptor parent(openat(at.get(), "..", kPlaceFlags));
         if (!parent.isOpen())
-            return at;
+            return parent;
         struct stat here {};
         struct stat above {};
         if (fstat(at.get(), &here) != 0 || fstat(parent.get(), &above) != 0)
-            return at;
+            return Descriptor();
+        const std::uint64_t parentMount = mountOf(parent.get());
+        if (parentMount == 0)
+            return Descriptor();
         // The root folder is its own parent.
-        if (mountOf(parent.get()) != mount || (here.st_dev == above.st_dev && here.st_ino == above.st_ino))
+        if (parentMount != mount || (here.st_dev == above.st_dev && here.st_ino == above.st_ino))
             return at;
         at = std::move(parent);
     }
+}
+
+// The mount a path is on, or would be on once the folders it names were
+// made: that of the path, or of its nearest folder that exists. The path's
+// last part is taken as it is, a link included (a link is never used as a
+// trash); the folders above it may be links, as a user may set them up.
+// 0 when it cannot be told.
+std::uint64_t mountOfPlace(std::string path)
+{
+    int flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    while (!path.empty()) {
+        const Descriptor place(open(path.c_str(), flags));
+        if (place.isOpen())
+            return mountOf(place.get());
+        if (errno != ENOENT)
+            return 0;
+        const auto slash = path.rfind('/');
+        path = slash == 0 ? std::string("/") : slash == std::string::npos ? std::string() : path.substr(0, slash);
+        flags = O_PATH | O_CLOEXEC;
+    }
+    return 0;
+}
+
+// Whether one of a mount table's comma-separated option lists holds this
+// option.
+bool hasOption(std::string_view options, std::string_view option)
+{
+    while (!options.empty()) {
+        const auto comma = options.find(',');
+        if (options.substr(0, comma) == option)
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        options.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(line);
+    for (std::string part; in >> part;)
+        parts.push_back(part);
+    return parts;
+}
+
+// Whether the mount was given this option: the kernel's table has the
+// options the file system took, and mount(8) keeps those meant for programs
+// ("x-" options, which never reach the kernel) in its own table, by mount
+// point and the folder of the file system mounted there.
+bool mountHasOption(std::uint64_t mount, std::string_view option)
+{
+    if (mount == 0 || (mount & kDeviceMount))
+        return false;
+    std::string root, point;
+    std::ifstream table("/proc/self/mountinfo");
+    const std::string id = std::to_string(mount);
+    for (std::string line; std::getline(table, line);) {
+        const std::vector<std::string> fields = words(line);
+        if (fields.size() < 6 || fields[0] != id)
+            continue;
+        if (hasOption(fields[5], option))
+            return true;
+        const auto separator = std::find(fields.begin() + 6, fields.end(), "-");
+        if (separator != fields.end() && fields.end() - separator >= 4 && hasOption(*(separator + 3), option))
+            return true;
+        root = fields[3];
+        point = fields[4];
+        break;
+    }
+    if (point.empty())
+        return false;
+    std::ifstream programOptions("/run/mount/utab");
+    for (std::string line; std::getline(programOptions, line);) {
+        std::string entryId, target, entryRoot, options;
+        for (const std::string& word : words(line)) {
+            const auto equals = word.find('=');
+            if (equals == std::string::npos)
+                continue;
+            const std::string key = word.substr(0, equals);
+            const std::string value = word.substr(equals + 1);
+            if (key == "ID")
+                entryId = value;
+            else if (key == "TARGET")
+                target = value;
+            else if (key == "ROOT")
+                entryRoot = value;
+            else if (key == "OPTS")
+                options = value;
+        }
+        const bool same = entryId.empty() ? target == point && (entryRoot.empty() || entryRoot == root) : entryId == id;
+        if (same && hasOption(options, option))
+            return true;
+    }
+    return false;
 }
 
 // Mounts that are part of the system rather than the user's: the desktop's
@@ -210,6 +336,134 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
+// Whether a name is free in a folder: only "no such file" says so.
+// 0 when free, EEXIST when taken, else the error that leaves it in doubt.
+int nameFree(int folder, const std::string& name)
+{
+    if (faccessat(folder, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return errno == ENOENT ? 0 : errno;
+}
+
+// A record written whole and made durable under a private name in the
+// trash's info folder, and locked for as long as its descriptor is held, so
+// that a later run can tell it from one whose run died.
+struct StagedRecord {
+    Descriptor fd;
+    std::string name;
+    int error = 0;
+};
+
+StagedRecord stageRecord(int info, const std::string& text)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char part[16];
+        std::snprintf(part, sizeof part, "%08x", random());
+        StagedRecord staged;
+        staged.name = std::string(kStagedPrefix) + part;
+        staged.fd =
+            Descriptor(openat(info, staged.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!staged.fd.isOpen()) {
+            if (errno == EEXIST)
+                continue;
+            return {Descriptor(), {}, errno};
+        }
+        // Another run clearing what a dead run left may have taken it in the
+        // instant before the lock: then it is gone, and another name is made.
+        struct stat status {};
+        if (flock(staged.fd.get(), LOCK_EX) != 0 || fstat(staged.fd.get(), &status) != 0)
+            return {Descriptor(), {}, errno};
+        if (status.st_nlink == 0)
+            continue;
+        // Whole and on the medium before it may name a file in the trash: a
+        // crash must never leave a file in the trash with an empty record.
+        if (!writeAll(staged.fd.get(), text) || fsync(staged.fd.get()) != 0) {
+            const int error = errno;
+            unlinkat(info, staged.name.c_str(), 0);
+            return {Descriptor(), {}, error};
+        }
+        return staged;
+    }
+    return {Descriptor(), {}, EEXIST};
+}
+
+// Whether an open record ends with the line this program writes.
+bool writtenHere(int fd, const struct stat& status)
+{
+    constexpr off_t kLongest = off_t{64} * 1024;
+    if (status.st_size <= 0 || status.st_size > kLongest)
+        return false;
+    std::string text(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t read = 0;
+    while (read < text.size()) {
+        const ssize_t count = pread(fd, text.data() + read, text.size() - read, static_cast<off_t>(read));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        read += static_cast<std::size_t>(count);
+    }
+    return text.starts_with("[Trash Info]\n") && text.ends_with("\n" + std::string(kWriterLine));
+}
+
+// Clears what runs of this program left in a trash folder of the user's own
+// without a file: records whose file never arrived or went back (a run
+// killed between its record and its move, a card pulled mid-move that took
+// even the record's removal with it), and records still being staged when
+// their run died. A record goes only when all of this holds:
+// - this program wrote it: a staged record's name, or a record ending with
+//   this program's line; another trash writer's record may be one whose
+//   file is on its way in, and is never touched;
+// - it is the user's own regular file;
+// - no running pass holds it: a pass locks its record from before it takes
+//   its name until its file is in the trash or back under its name, and the
+//   lock goes with the process that held it, however it ended;
+// - no file of its name is under files/, looked at again once the lock is
+//   held; only "no such file" counts.
+// A record whose file is in the trash is never removed.
+void clearStrayRecords(int info, int files, uid_t uid)
+{
+    std::vector<std::string> names;
+    {
+        const int listing = openat(info, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listing < 0)
+            return;
+        DIR* folder = fdopendir(listing);
+        if (!folder) {
+            ::close(listing);
+            return;
+        }
+        while (const dirent* entry = readdir(folder)) {
+            const std::string_view name = entry->d_name;
+            if (name.starts_with(kStagedPrefix)
+                || (name.size() > kRecordEnding.size() && name.ends_with(kRecordEnding)))
+                names.emplace_back(name);
+        }
+        closedir(folder);
+    }
+    for (const std::string& name : names) {
+        const bool staged = name.starts_with(kStagedPrefix);
+        const std::string file = staged ? std::string() : name.substr(0, name.size() - kRecordEnding.size());
+        if (!staged && nameFree(files, file) != 0)
+            continue;
+        const Descriptor record(openat(info, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat status {};
+        if (!record.isOpen() || fstat(record.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != uid)
+            continue;
+        if (!staged && !writtenHere(record.get(), status))
+            continue;
+        if (flock(record.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (!staged && nameFree(files, file) != 0)
+            continue;
+        struct stat there {};
+        if (fstatat(info, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == status.st_dev
+            && there.st_ino == status.st_ino)
+            unlinkat(info, name.c_str(), 0);
+    }
+}
+
 }  // namespace
 
 std::string trashInfoPath(const std::string& path)
@@ -238,21 +492,36 @@ struct TrashAct::Trash {
     std::string path;  // where it is, for the user; empty when unknown
     std::string top;   // records are relative to this folder; empty: absolute
     bool home = false;
-    bool noReplace = true;  // the file system takes renameat2's RENAME_NOREPLACE
     std::optional<Doubt> unusable;
+};
+
+// The file in hand: in the trash, with its record, which the pass holds
+// locked until the file stays or goes back.
+struct TrashAct::Pending {
+    Trash* trash = nullptr;
+    std::string name;    // under files/
+    std::string record;  // under info/
+    Descriptor lock;
 };
 
 TrashAct::TrashAct()
     : uid_(geteuid())
 {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        const passwd* user = getpwuid(uid_);
-        home = user ? user->pw_dir : nullptr;
+    std::string data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+        data = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        const passwd* user = home && *home ? nullptr : getpwuid(uid_);
+        data = std::string(home && *home ? home : user ? user->pw_dir : "") + "/.local/share";
     }
-    struct stat status {};
-    if (home && stat(home, &status) == 0)
-        homeDevice_ = status.st_dev;
+    while (data.size() > 1 && data.back() == '/')
+        data.pop_back();
+    homeTrashPath_ = data + "/Trash";
+    // A file can reach the home trash in one move only from the mount that
+    // trash is on: a bind mount of the same file system shares its device,
+    // yet a move across it fails.
+    homeTrashMount_ = data.starts_with('/') ? mountOfPlace(homeTrashPath_) : 0;
 }
 
 TrashAct::~TrashAct() = default;
@@ -264,42 +533,40 @@ TrashAct::Trash* TrashAct::homeTrash()
     home_ = std::make_unique<Trash>();
     Trash& trash = *home_;
     trash.home = true;
-    std::string data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        data = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        const passwd* user = home && *home ? nullptr : getpwuid(uid_);
-        data = std::string(home && *home ? home : user ? user->pw_dir : "") + "/.local/share";
-    }
-    while (data.size() > 1 && data.back() == '/')
-        data.pop_back();
-    trash.path = data + "/Trash";
+    trash.path = homeTrashPath_;
+    const std::string data = homeTrashPath_.substr(0, homeTrashPath_.size() - std::string_view("/Trash").size());
     Descriptor dataFolder;
     if (makeFolders(data))
         dataFolder = Descriptor(open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int error = errno;
     Descriptor folder;
-    if (dataFolder.isOpen())
+    if (dataFolder.isOpen()) {
         folder = ownedFolder(dataFolder.get(), "Trash", uid_);
+        error = errno;
+    }
     if (folder.isOpen()) {
         trash.files = ownedFolder(folder.get(), "files", uid_);
-        if (trash.files.isOpen())
+        error = errno;
+        if (trash.files.isOpen()) {
             trash.info = ownedFolder(folder.get(), "info", uid_);
+            error = errno;
+        }
     }
     if (!trash.info.isOpen())
-        trash.unusable = Doubt{"Unable to create trash directory " + trash.path + ": " + errorText(errno), errno};
+        trash.unusable = Doubt{"Unable to create trash directory " + trash.path + ": " + errorText(error), error};
+    else
+        clearStrayRecords(trash.info.get(), trash.files.get(), uid_);
     return home_.get();
 }
 
-TrashAct::Trash* TrashAct::mountTrash(const Folder& folder)
+TrashAct::Trash* TrashAct::mountTrash(const Folder& folder, std::uint64_t mount)
 {
-    const std::uint64_t mount = mountOf(folder.fd());
     std::unique_ptr<Trash>& slot = mounts_[mount];
     if (slot)
         return slot.get();
     slot = std::make_unique<Trash>();
     Trash& trash = *slot;
-    const Descriptor top = mountTop(folder.fd());
+    const Descriptor top = mount == 0 ? Descriptor() : mountTop(folder.fd(), mount);
     if (!top.isOpen()) {
         trash.unusable = Doubt{"Unable to find toplevel directory for trash: " + errorText(errno), errno};
         return slot.get();
@@ -307,6 +574,12 @@ TrashAct::Trash* TrashAct::mountTrash(const Folder& folder)
     trash.top = realPathOf(top.get());
     if (systemInternal(top.get(), trash.top)) {
         trash.unusable = Doubt{"Trashing on system internal mounts is not supported"};
+        return slot.get();
+    }
+    // The desktop's own mark for a mount whose files are never to be kept in
+    // a trash (a scratch disk, a backup target).
+    if (mountHasOption(mount, "x-gvfs-notrash")) {
+        trash.unusable = Doubt{"Trashing is turned off on this mount (option x-gvfs-notrash)"};
         return slot.get();
     }
     const std::string uid = std::to_string(uid_);
@@ -320,17 +593,24 @@ TrashAct::Trash* TrashAct::mountTrash(const Folder& folder)
         folderOfUser = ownedFolder(shared.get(), uid, uid_);
         trash.path = topShown + "/.Trash/" + uid;
     }
+    int error = 0;
     if (!folderOfUser.isOpen()) {
         folderOfUser = ownedFolder(top.get(), ".Trash-" + uid, uid_);
+        error = errno;
         trash.path = topShown + "/.Trash-" + uid;
     }
     if (folderOfUser.isOpen()) {
         trash.files = ownedFolder(folderOfUser.get(), "files", uid_);
-        if (trash.files.isOpen())
+        error = errno;
+        if (trash.files.isOpen()) {
             trash.info = ownedFolder(folderOfUser.get(), "info", uid_);
+            error = errno;
+        }
     }
     if (!trash.info.isOpen())
-        trash.unusable = Doubt{"Unable to find or create trash directory"};
+        trash.unusable = Doubt{"Unable to find or create trash directory: " + errorText(error), error};
+    else
+        clearStrayRecords(trash.info.get(), trash.files.get(), uid_);
     return slot.get();
 }
 
@@ -339,8 +619,8 @@ TrashAct::Trash* TrashAct::trashFor(const Folder& folder)
     const FolderIdentity& identity = folder.identity();
     if (lastTrash_ && identity.device == lastDevice_ && identity.inode == lastInode_)
         return lastTrash_;
-    lastTrash_ = homeDevice_ && identity.device == static_cast<std::uint64_t>(*homeDevice_) ? homeTrash()
-                                                                                            : mountTrash(folder);
+    const std::uint64_t mount = mountOf(folder.fd());
+    lastTrash_ = mount != 0 && mount == homeTrashMount_ ? homeTrash() : mountTrash(folder, mount);
     lastDevice_ = identity.device;
     lastInode_ = identity.inode;
     return lastTrash_;
@@ -379,38 +659,60 @@ std::optional<Doubt> TrashAct::withdraw(const JustifiedFile& justified, Withdraw
         return trash->unusable;
     const std::string name(justified.file.systemName);
     const std::string text = "[Trash Info]\nPath=" + trashInfoPath(recordedPath(justified, *trash))
-                             + "\nDeletionDate=" + deletionDate() + "\n";
+                             + "\nDeletionDate=" + deletionDate() + "\n" + std::string(kWriterLine);
+    const int info = trash->info.get();
+    const int files = trash->files.get();
+    const auto cannotRecord = [](int error) {
+        return Doubt{"Unable to create trashing info file: " + errorText(error), error};
+    };
+    StagedRecord staged;
+    const auto unstaged = [&](int error) {
+        if (staged.fd.isOpen())
+            unlinkat(info, staged.name.c_str(), 0);
+        return cannotRecord(error);
+    };
     for (int attempt = 1;; ++attempt) {
         const std::string candidate = trashName(name, attempt);
-        const std::string record = candidate + ".trashinfo";
-        // The record claims the name: whoever writes the trash takes the first
-        // name whose record is free.
-        const int fd =
-            openat(trash->info.get(), record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return Doubt{"Unable to create trashing info file: " + errorText(errno), errno};
+        // A file of the trash without a record of its own keeps its name.
+        if (const int error = nameFree(files, candidate); error == EEXIST)
+            continue;
+        else if (error != 0)
+            return unstaged(error);
+        if (!staged.fd.isOpen()) {
+            staged = stageRecord(info, text);
+            if (!staged.fd.isOpen())
+                return cannotRecord(staged.error);
         }
-        const bool written = writeAll(fd, text);
-        int error = written ? 0 : errno;
-        if (::close(fd) != 0 && error == 0)
+        // The record claims the name: whoever writes the trash takes the
+        // first name whose record is free. Its name is made durable too
+        // before the file moves.
+        const std::string record = candidate + std::string(kRecordEnding);
+        int error = moveWithoutReplacing(info, staged.name, info, record);
+        if (error == EEXIST)
+            continue;
+        if (error != 0)
+            return unstaged(error);
+        // A folder that cannot be synced on its own (EINVAL) has its entries
+        // made durable with the files they name.
+        if (fsync(info) != 0 && errno != EINVAL) {
             error = errno;
-        if (!written || error != 0) {
-            unlinkat(trash->info.get(), record.c_str(), 0);
-            return Doubt{"Unable to create trashing info file: " + errorText(error), error};
+            unlinkat(info, record.c_str(), 0);
+            return cannotRecord(error);
         }
-        // The move, never over a file of the trash: one there without a
-        // record of its own is left alone, and the next name is tried.
-        error = moveWithoutReplacing(justified.folder.fd(), name, trash->files.get(), candidate);
+        // The move, never over a file of the trash. Should it fail, the
+        // record goes; where even that fails (the medium went), the record
+        // is one the next run clears.
+        error = moveWithoutReplacing(justified.folder.fd(), name, files, candidate);
         if (error != 0) {
-            unlinkat(trash->info.get(), record.c_str(), 0);
+            unlinkat(info, record.c_str(), 0);
+            staged.fd = Descriptor();
+            // A file took that name in the trash in the meantime: the next.
             if (error == EEXIST && faccessat(justified.folder.fd(), name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
                 continue;
             return Doubt{errorText(error), error};
         }
-        pending_ = {trash, candidate, record};
-        where.folder = trash->files.get();
+        pending_ = std::make_unique<Pending>(Pending{trash, candidate, record, std::move(staged.fd)});
+        where.folder = files;
         where.name = candidate;
         if (fstatat(where.folder, candidate.c_str(), &where.status, AT_SYMLINK_NOFOLLOW) != 0)
             where.status = {};
@@ -420,8 +722,8 @@ std::optional<Doubt> TrashAct::withdraw(const JustifiedFile& justified, Withdraw
 
 std::optional<Doubt> TrashAct::commit(const JustifiedFile& /*file*/, const Withdrawn& /*where*/)
 {
-    const Pending pending = std::exchange(pending_, Pending());
-    const Trash& trash = *pending.trash;
+    const std::unique_ptr<Pending> pending = std::move(pending_);
+    const Trash& trash = *pending->trash;
     if (!trash.home && !trash.path.empty()
         && std::find(otherMountTrashes_.begin(), otherMountTrashes_.end(), trash.path) == otherMountTrashes_.end())
         otherMountTrashes_.push_back(trash.path);
@@ -430,15 +732,17 @@ std::optional<Doubt> TrashAct::commit(const JustifiedFile& /*file*/, const Withd
 
 std::optional<Doubt> TrashAct::putBack(const JustifiedFile& justified, const Withdrawn& where)
 {
-    const Pending pending = std::exchange(pending_, Pending());
-    Trash& trash = *pending.trash;
+    const std::unique_ptr<Pending> pending = std::move(pending_);
+    Trash& trash = *pending->trash;
     const std::string name(justified.file.systemName);
     const int error = moveWithoutReplacing(where.folder, where.name, justified.folder.fd(), name);
     if (error == 0) {
-        unlinkat(trash.info.get(), pending.record.c_str(), 0);
+        // Should this fail, the record names no file, and the next run
+        // clears it.
+        unlinkat(trash.info.get(), pending->record.c_str(), 0);
         return std::nullopt;
     }
-    const std::string there = "it is in the trash at " + trash.path + "/files/" + pending.name;
+    const std::string there = "it is in the trash at " + trash.path + "/files/" + pending->name;
     if (error == EEXIST)
         return Doubt{"another file has taken its name; " + there, error};
     return Doubt{errorText(error) + "; " + there, error};

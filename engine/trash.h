@@ -8,6 +8,7 @@
 
 #include "removal.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,47 +21,48 @@ namespace pairsweep {
 class TrashAct final : public RemovalAct {
 public:
     // The trash of the user the program runs as: the home trash
-    // ($XDG_DATA_HOME/Trash, or ~/.local/share/Trash) for files on the home
-    // folder's file system, else the ".Trash/UID" or ".Trash-UID" folder at
-    // the top of the file's mount.
+    // ($XDG_DATA_HOME/Trash, or ~/.local/share/Trash) for files on the mount
+    // that trash is on, else the ".Trash/UID" or ".Trash-UID" folder at the
+    // top of the file's own mount. The first time a run uses a trash folder,
+    // the records that runs of this program left there without their file
+    // (a run that died, a medium pulled mid-move) are cleared.
     TrashAct();
     ~TrashAct() override;
     TrashAct(const TrashAct&) = delete;
     TrashAct& operator=(const TrashAct&) = delete;
 
-    // Finds the trash, writes the file's record there under a name that is
-    // free in the trash, then moves the file there, never over another file.
+    // Finds the trash, writes the file's record there whole and durable
+    // under a name that is free in the trash, then moves the file there,
+    // never over another file.
     std::optional<Doubt> withdraw(const JustifiedFile& file, Withdrawn& where) override;
     // The file stays in the trash, with its record.
     std::optional<Doubt> commit(const JustifiedFile& file, const Withdrawn& where) override;
     // Back under its name, and its record gone.
     std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) override;
 
-    // The trash folders on another mount than the home folder's that took a
+    // The trash folders on another mount than the home trash's that took a
     // file: moving a file there frees no space on that mount.
     const std::vector<std::string>& otherMountTrashes() const { return otherMountTrashes_; }
 
 private:
     struct Trash;
-    struct Pending {
-        Trash* trash = nullptr;
-        std::string name;    // under files/
-        std::string record;  // under info/
-    };
+    struct Pending;
 
     Trash* trashFor(const Folder& folder);
     Trash* homeTrash();
-    Trash* mountTrash(const Folder& folder);
+    Trash* mountTrash(const Folder& folder, std::uint64_t mount);
     std::string recordedPath(const JustifiedFile& file, const Trash& trash);
 
     uid_t uid_;
-    std::optional<dev_t> homeDevice_;
+    std::string homeTrashPath_;
+    // The mount the home trash is on, or would be on once made; 0: unknown.
+    std::uint64_t homeTrashMount_ = 0;
     std::unique_ptr<Trash> home_;
     std::map<std::uint64_t, std::unique_ptr<Trash>> mounts_;  // by mount
     // The folder last asked about, and what was found for it.
     std::uint64_t lastDevice_ = 0, lastInode_ = 0;
     Trash* lastTrash_ = nullptr;
-    Pending pending_;
+    std::unique_ptr<Pending> pending_;
     std::vector<std::string> otherMountTrashes_;
 };
 

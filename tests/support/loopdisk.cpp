@@ -8,7 +8,7 @@
 
 namespace pairsweep::testing {
 
-LoopDisk::LoopDisk()
+LoopDisk::LoopDisk(const std::string& options)
 {
     if (geteuid() != 0) {
         whyNot_ = "mounting a disk image needs root";
@@ -20,7 +20,7 @@ LoopDisk::LoopDisk()
         whyNot_ = "mkfs.ext4 could not make a disk image";
         return;
     }
-    if (!runProgram({"mount", "-o", "loop", scratch_.path("disk.img"), root()})) {
+    if (!runProgram({"mount", "-o", options.empty() ? "loop" : "loop," + options, scratch_.path("disk.img"), root()})) {
         whyNot_ = "no loop device could be mounted here";
         return;
     }
@@ -28,6 +28,31 @@ LoopDisk::LoopDisk()
 }
 
 LoopDisk::~LoopDisk()
+{
+    if (mounted_)
+        runProgram({"umount", root()});
+}
+
+bool LoopDisk::remount(const std::string& options) const
+{
+    return mounted_ && runProgram({"mount", "-o", "remount," + options, root()});
+}
+
+BindMount::BindMount(const std::string& folder)
+{
+    if (geteuid() != 0) {
+        whyNot_ = "a bind mount needs root";
+        return;
+    }
+    scratch_.folder("bound");
+    if (!runProgram({"mount", "--bind", folder, root()})) {
+        whyNot_ = "no bind mount could be made here";
+        return;
+    }
+    mounted_ = true;
+}
+
+BindMount::~BindMount()
 {
     if (mounted_)
         runProgram({"umount", root()});
