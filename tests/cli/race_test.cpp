@@ -74,7 +74,7 @@ bool trashes(const std::vector<std::string>& mode)
 // that very call, before it takes effect.
 std::string firstAct(const std::vector<std::string>& /*mode*/)
 {
-    return "renameat2#1";
+    return "withdraw#1";
 }
 
 // The order in which the pass meets a folder's listed files: the last listed
@@ -208,7 +208,7 @@ TEST_P(EveryReadingMode, aJpegFileRewrittenAsItLeavesItsNameComesBack)
     const Desktop desktop;
     std::vector<std::string> args = GetParam();
     args.insert(args.end(), {"--yes", tree.root()});
-    const CliRun run = runCli(args, desktop.with("renameat2#1", "rewrite " + tree.path(first)));
+    const CliRun run = runCli(args, desktop.with("withdraw#1", "rewrite " + tree.path(first)));
 
     ASSERT_EQ(desktop.did(), "did: rewrite " + tree.path(first) + "\n");
     EXPECT_EQ(run.status, 1) << run.err;
@@ -238,7 +238,7 @@ TEST(TrashRace, aNewPhotoRenamedOverTheListedOneAtItsMoveEndsUpBackInPlace)
         std::vector<std::string> args = mode;
         args.insert(args.end(), {"--yes", tree.root()});
         const CliRun run = runCli(
-            args, desktop.with("renameat2#1", "rename " + tree.path(".incoming/new.jpg") + " " + tree.path(first)));
+            args, desktop.with("withdraw#1", "rename " + tree.path(".incoming/new.jpg") + " " + tree.path(first)));
 
         ASSERT_EQ(count(desktop.did(), "did: rename"), 1u) << desktop.did();
         EXPECT_EQ(run.status, 1) << joined(mode) << "\n" << run.err;
@@ -271,7 +271,7 @@ TEST_P(OrphanRace, aJpegFileOfAnySpellingAppearingBesideAnOrphanKeepsIt)
     }
     const std::vector<std::string> order = passOrder(tree, {"x.NEF", "a.NEF", "b.nef"});
     const Desktop desktop;
-    RunOptions options = desktop.with("renameat2#1", steps);
+    RunOptions options = desktop.with("withdraw#1", steps);
     if (!kernelWatches)
         options.environment["PAIRSWEEP_STANDIN_NO_INOTIFY"] = "1";
     const CliRun run = runCli({"-i", "--orphans", "--trash", "--yes", tree.root()}, options);
@@ -410,7 +410,7 @@ TEST_P(LastInstantChange, costsNothingAndTheRestGo)
     const Desktop desktop;
     std::vector<std::string> args = c.mode;
     args.insert(args.end(), {"--yes", tree.root()});
-    const CliRun run = runCli(args, desktop.with("renameat2%3", c.change));
+    const CliRun run = runCli(args, desktop.with("withdraw%3", c.change));
 
     // The names the stand-in acted for, from its own record.
     std::vector<std::string> changed;
@@ -482,7 +482,7 @@ TEST_P(KilledStep, losesAndHidesNothing)
         tree.file("p" + std::to_string(i) + ".NEF", 50);
     }
     const Desktop desktop;
-    RunOptions options = desktop.with(c.change.empty() ? "" : "renameat2#2", c.change);
+    RunOptions options = desktop.with(c.change.empty() ? "" : "withdraw#2", c.change);
     options.environment["PAIRSWEEP_STANDIN_KILL_AT"] = c.at;
     std::vector<std::string> args = c.mode;
     args.insert(args.end(), {"--yes", tree.root()});
@@ -517,12 +517,12 @@ TEST_P(KilledStep, losesAndHidesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryPoint, KilledStep,
-    ::testing::Values(KilledAt{"deleteBeforeTheWithdrawal", {"--delete"}, "renameat2#2", ""},
+    ::testing::Values(KilledAt{"deleteBeforeTheWithdrawal", {"--delete"}, "withdraw#2", ""},
                       KilledAt{"deleteBeforeTheCommit", {"--delete"}, "unlinkat#2", ""},
-                      KilledAt{"deleteBeforeThePutBack", {"--delete"}, "renameat2#3", "unlink %D/%S.NEF"},
+                      KilledAt{"deleteBeforeThePutBack", {"--delete"}, "putback#1", "unlink %D/%S.NEF"},
                       KilledAt{"pairsDeleteBeforeTheCommit", {"-i", "--delete"}, "unlinkat#2", ""},
-                      KilledAt{"trashBeforeTheWithdrawal", {"--trash"}, "renameat2#2", ""},
-                      KilledAt{"trashBeforeThePutBack", {"--trash"}, "renameat2#3", "unlink %D/%S.NEF"}),
+                      KilledAt{"trashBeforeTheWithdrawal", {"--trash"}, "withdraw#2", ""},
+                      KilledAt{"trashBeforeThePutBack", {"--trash"}, "putback#1", "unlink %D/%S.NEF"}),
     [](const ::testing::TestParamInfo<KilledAt>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -9,9 +9,11 @@
 //                           of it), "fstatat:NAME#N" (right before its Nth
 //                           status read of an entry of that name), or
 //                           "opendir:PATH:N" (the Nth reading of the folder
-//                           PATH begins); or every time: "renameat2%N" (right
-//                           before every Nth call that moves a name out of
-//                           the folder it is in, a withdrawal)
+//                           PATH begins), "withdraw#N" (right before the Nth
+//                           move of a listed file out of its folder, aside or
+//                           into the trash), "putback#N" (right before the
+//                           Nth move back); or every time: "withdraw%N"
+//                           (right before every Nth withdrawal)
 //   PAIRSWEEP_STANDIN_DO    what to do, steps separated by "|": "unlink P",
 //                           "rename P Q", "symlink TARGET P", "rewrite P",
 //                           "replace P" (a new file renamed over P), "touch
@@ -197,14 +199,24 @@ int renameat2(int from, const char* fromName, int to, const char* toName, unsign
     const int count = ++renames;
     standIn("renameat2#" + std::to_string(count), from, fromName);
     // A withdrawal moves a name out of the folder the pass holds, into a
-    // folder of its own or the trash: counted apart from the moves back.
-    static int withdrawals = 0;
-    if (const char* at = std::getenv("PAIRSWEEP_STANDIN_AT"); at && std::strncmp(at, "renameat2%", 10) == 0) {
-        const std::string path = folderOf(to);
+    // folder of its own or the trash; a move back goes the other way. Both
+    // are counted apart from other renames (a trash record's).
+    const auto passOwn = [](int folder) {
+        const std::string path = folderOf(folder);
         const auto slash = path.rfind('/');
-        const bool out = path.compare(slash + 1, 17, ".pairsweep-aside-") == 0 || path.ends_with("/files");
-        if (out && ++withdrawals % std::atoi(at + 10) == 0)
-            standIn(at, from, fromName);
+        return path.compare(slash + 1, 17, ".pairsweep-aside-") == 0 || path.ends_with("/files");
+    };
+    static int withdrawals = 0;
+    static int putBacks = 0;
+    if (passOwn(to)) {
+        const int withdrawal = ++withdrawals;
+        standIn("withdraw#" + std::to_string(withdrawal), from, fromName);
+        if (const char* at = std::getenv("PAIRSWEEP_STANDIN_AT"); at && std::strncmp(at, "withdraw%", 9) == 0) {
+            if (withdrawal % std::atoi(at + 9) == 0)
+                standIn(at, from, fromName);
+        }
+    } else if (passOwn(from)) {
+        standIn("putback#" + std::to_string(++putBacks), to, toName);
     }
     return real(from, fromName, to, toName, flags);
 }
