@@ -11,6 +11,45 @@
 #include <unistd.h>
 
 namespace pairsweep {
+namespace {
+
+// An open file, read with pread at the offsets asked for: never through a
+// path, so the file read is the one the descriptor holds.
+class DescriptorSource : public HeaderSource {
+public:
+    DescriptorSource(int fd, std::int64_t size)
+        : fd_(fd)
+        , size_(size)
+    {
+    }
+    std::int64_t size() const override { return size_; }
+    bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) override
+    {
+        out.resize(length);
+        std::size_t got = 0;
+        while (got < length) {
+            const ssize_t count = pread(fd_, out.data() + got, length - got, static_cast<off_t>(offset) + got);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0) {
+                error = errno;
+                out.clear();
+                return false;
+            }
+            if (count == 0)
+                break;
+            got += static_cast<std::size_t>(count);
+        }
+        out.resize(got);
+        return true;
+    }
+
+private:
+    int fd_;
+    std::int64_t size_;
+};
+
+}  // namespace
 
 HeaderRead captureOf(int fd, std::int64_t size, FileKind kind)
 {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,41 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include <unistd.h>
-
 namespace pairsweep {
-
-DescriptorSource::DescriptorSource(int fd, std::int64_t size)
-    : fd_(fd)
-    , size_(size)
-{
-}
-
-std::int64_t DescriptorSource::size() const
-{
-    return size_;
-}
-
-bool DescriptorSource::read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error)
-{
-    out.resize(length);
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t count = pread(fd_, out.data() + got, length - got, static_cast<off_t>(offset) + got);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            error = errno;
-            out.clear();
-            return false;
-        }
-        if (count == 0)
-            break;
-        got += static_cast<std::size_t>(count);
-    }
-    out.resize(got);
-    return true;
-}
 
 MemorySource::MemorySource(const unsigned char* data, std::size_t size)
     : data_(data)
@@ -101,6 +66,7 @@ public:
     }
 
     std::int64_t size() const { return size_; }
+    bool failed() const { return failed_; }
     int error() const { return error_; }
     std::size_t bytesRead() const { return read_; }
     std::size_t reads() const { return reads_; }
@@ -110,7 +76,7 @@ public:
     // heap's table) has the window read end where the bytes asked for end.
     std::vector<unsigned char> bytes(std::int64_t offset, std::size_t length, bool backward = false)
     {
-        if (offset < 0 || offset >= size_ || length == 0 || error_ != 0)
+        if (offset < 0 || offset >= size_ || length == 0 || failed_)
             return {};
         length = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), size_ - offset));
         for (const Window* window : {&head_, &last_})
@@ -131,12 +97,11 @@ public:
         int error = 0;
         ++reads_;
         if (!source_.read(from, allowed, window.data, error)) {
-            error_ = error != 0 ? error : EIO;
+            error_ = error;
+            failed_ = true;
             window.data.clear();
             return {};
         }
-        if (window.data.size() > allowed)
-            window.data.resize(allowed);
         read_ += window.data.size();
         if (window.data.size() <= static_cast<std::size_t>(offset - from))
             return {};
@@ -161,6 +126,7 @@ private:
     Window last_;
     std::size_t read_ = 0;
     std::size_t reads_ = 0;
+    bool failed_ = false;
     int error_ = 0;
 };
 
@@ -702,7 +668,7 @@ HeaderRead readHeader(HeaderSource& source, FileKind kind)
     result.reads = reader.reads();
     // A read that failed anywhere may have hidden what the file says: that
     // is never taken as a file that says nothing.
-    if (reader.error() != 0) {
+    if (reader.failed()) {
         result.outcome = Outcome::Failed;
         result.error = reader.error();
         return result;

@@ -24,19 +24,6 @@ public:
     virtual bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) = 0;
 };
 
-// An open file, read with pread at the offsets asked for: never through a
-// path, so the file read is the one the descriptor holds.
-class DescriptorSource : public HeaderSource {
-public:
-    DescriptorSource(int fd, std::int64_t size);
-    std::int64_t size() const override;
-    bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) override;
-
-private:
-    int fd_;
-    std::int64_t size_;
-};
-
 // Bytes held by the caller, who keeps them alive while they are read.
 class MemorySource : public HeaderSource {
 public:
