@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -29,10 +30,29 @@ bool wellFormedTime(const std::string& time)
     return true;
 }
 
-void check(const std::uint8_t* data, std::size_t size, pairsweep::FileKind kind)
+// A file that was cut short after its size was taken: it says it is larger
+// than what can be read of it.
+class ShrunkSource : public pairsweep::HeaderSource {
+public:
+    ShrunkSource(const std::uint8_t* data, std::size_t size)
+        : memory_(data, size / 2)
+        , size_(static_cast<std::int64_t>(size))
+    {
+    }
+    std::int64_t size() const override { return size_; }
+    bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) override
+    {
+        return memory_.read(offset, length, out, error);
+    }
+
+private:
+    pairsweep::MemorySource memory_;
+    std::int64_t size_;
+};
+
+void check(pairsweep::HeaderSource& source, std::size_t size, pairsweep::FileKind kind)
 {
     using Outcome = pairsweep::HeaderRead::Outcome;
-    pairsweep::MemorySource source(data, size);
     const pairsweep::HeaderRead read = pairsweep::readHeader(source, kind);
     const bool holdsTogether =
         read.outcome != Outcome::Failed && read.error == 0 && read.bytesRead <= pairsweep::kHeaderReadLimit
@@ -46,7 +66,11 @@ void check(const std::uint8_t* data, std::size_t size, pairsweep::FileKind kind)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    check(data, size, pairsweep::FileKind::Jpeg);
-    check(data, size, pairsweep::FileKind::Raw);
+    for (const auto kind : {pairsweep::FileKind::Jpeg, pairsweep::FileKind::Raw}) {
+        pairsweep::MemorySource whole(data, size);
+        check(whole, size, kind);
+        ShrunkSource shrunk(data, size);
+        check(shrunk, size, kind);
+    }
     return 0;
 }
