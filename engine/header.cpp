@@ -585,11 +585,10 @@ Outcome readCrw(Reader& reader, const std::vector<unsigned char>& head, Capture&
         return Outcome::Data;
     if (const HeapEntry* stamp = entryOf(*entries, 0x180e)) {
         const std::vector<unsigned char> value = valueOf(reader, *properties, *stamp, big, kMaxText);
-        if (value.size() >= 8) {
+        // Any 32-bit count of seconds is a time of 1970 to 2106, in the
+        // camera's form.
+        if (value.size() >= 8)
             capture.time = timeText(get32(value.data(), big));
-            if (!isCaptureTime(capture.time))
-                capture.time.clear();
-        }
     }
     const HeapEntry* cameraEntry = entryOf(*entries, 0x2807);
     const std::optional<Heap> camera = cameraEntry ? valueRange(*properties, *cameraEntry, big) : std::nullopt;

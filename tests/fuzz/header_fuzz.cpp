@@ -6,6 +6,7 @@
 // over the seed corpus.
 #include "header.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +51,37 @@ private:
     std::int64_t size_;
 };
 
+// A card that fails every read reaching beyond a third of the file.
+class FailingSource : public pairsweep::HeaderSource {
+public:
+    FailingSource(const std::uint8_t* data, std::size_t size)
+        : memory_(data, size)
+        , failFrom_(static_cast<std::int64_t>(size / 3))
+    {
+    }
+    std::int64_t size() const override { return memory_.size(); }
+    bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) override
+    {
+        if (offset + static_cast<std::int64_t>(length) > failFrom_) {
+            error = EIO;
+            return false;
+        }
+        return memory_.read(offset, length, out, error);
+    }
+
+private:
+    pairsweep::MemorySource memory_;
+    std::int64_t failFrom_;
+};
+
+void checkFailing(pairsweep::HeaderSource& source, pairsweep::FileKind kind)
+{
+    using Outcome = pairsweep::HeaderRead::Outcome;
+    const pairsweep::HeaderRead read = pairsweep::readHeader(source, kind);
+    if (read.outcome == Outcome::Failed && (read.error != EIO || read.capture != pairsweep::Capture{}))
+        std::abort();
+}
+
 void check(pairsweep::HeaderSource& source, std::size_t size, pairsweep::FileKind kind)
 {
     using Outcome = pairsweep::HeaderRead::Outcome;
@@ -71,6 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(whole, size, kind);
         ShrunkSource shrunk(data, size);
         check(shrunk, size, kind);
+        FailingSource failing(data, size);
+        checkFailing(failing, kind);
     }
     return 0;
 }

@@ -109,6 +109,16 @@ int main(int argc, char** argv)
     put32(damaged, rootTable + 2 + 10 + 6, 0, false);
     write("crw-properties-are-root", damaged);
 
+    // A CRW whose capture time is held in its table entry itself, and one
+    // whose camera object claims to be so held (a heap cannot be).
+    damaged = crw;
+    const std::size_t stamp = damaged.find(std::string("\x0e\x18\x0c\0\0\0", 6));
+    damaged.replace(stamp, 10, std::string("\x0e\x58\x2f\x5c\xe9\x3f\0\0\0\0", 10));
+    write("crw-time-in-table", damaged);
+    damaged = crw;
+    damaged[damaged.find(std::string("\x07\x28", 2)) + 1] = '\x68';
+    write("crw-camera-in-table", damaged);
+
     if (!written) {
         std::fprintf(stderr, "%s: cannot write the corpus\n", folder.c_str());
         return 1;
