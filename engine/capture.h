@@ -25,13 +25,13 @@ struct Capture {
 
 enum class FileKind { Jpeg, Raw };
 
-// The capture data in the header of an open regular file of that size: a
-// JPEG file's Exif segment, or a RAW file's own metadata (any format the
-// metadata library knows: those built on TIFF, CR3, and the JPEG preview of
-// a Fujifilm RAF file). Reads the header only, never the whole file;
-// whatever cannot be read or parsed (a truncated or broken header, a format
-// not known) gives no data, never an error.
-Capture captureOf(int fd, std::int64_t size, FileKind kind);
+struct HeaderRead;
+
+// The capture data in the header of an open regular file of that size, read
+// through the descriptor (pread) by the header reader: what it says, or
+// that it is not a photo, a format not read, or a file that could not be
+// read. Reads the header only, never the whole file.
+HeaderRead captureOf(int fd, std::int64_t size, FileKind kind);
 
 // What reading a file's header gave. Only "no data" of a file that was read
 // says that a file carries no capture data; every other failure is a doubt.

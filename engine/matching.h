@@ -74,7 +74,7 @@ struct FoundFile {
     bool sidecar = false;  // an orphan's sidecar file, listed to go with it
     // Pairs: the endings that make its RAW files' names from its stem
     // (".NEF", or ".NEF/.dng" for two), as the folder listed them.
-    std::string rawEndings;
+    std::string rawEndings{};
 };
 
 // What one reading of a folder gives a scan.

@@ -5,6 +5,7 @@
 // the same shot by it.
 #include "capture.h"
 #include "capturefiles.h"
+#include "header.h"
 #include "temptree.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ namespace {
 
 using testing::CaptureTags;
 using testing::TempTree;
+using Outcome = HeaderRead::Outcome;
 
 const CaptureTags kShot{"2024:05:01 10:00:00", "42", "NIKON CORPORATION", "NIKON D850", "3004567"};
 
@@ -29,17 +32,31 @@ Capture expected(const CaptureTags& tags)
     return {tags.time, tags.subSeconds, tags.make, tags.model, tags.serial};
 }
 
-// The capture data of a file holding these bytes.
-Capture captureOfBytes(const std::string& bytes, FileKind kind)
+// The header read of a file holding these bytes, through its descriptor.
+HeaderRead captureOfBytes(const std::string& bytes, FileKind kind)
 {
     TempTree tree;
     tree.file("f");
     const int fd = ::open(tree.path("f").c_str(), O_RDWR);
     EXPECT_GE(fd, 0);
     EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    const Capture capture = captureOf(fd, static_cast<std::int64_t>(bytes.size()), kind);
+    const HeaderRead read = captureOf(fd, static_cast<std::int64_t>(bytes.size()), kind);
     ::close(fd);
-    return capture;
+    return read;
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+HeaderRead readBytes(const std::string& bytes, FileKind kind)
+{
+    MemorySource source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return readHeader(source, kind);
 }
 
 // A JPEG stream whose Exif segment follows an APP0 segment this long.
@@ -53,33 +70,36 @@ std::string jpegAfterApp0(std::size_t app0, const CaptureTags& tags)
     return out + jpeg.substr(2);
 }
 
-// A Fujifilm RAW file: its header gives where its JPEG preview, which holds
-// the capture data, lies.
-std::string rafWithCapture(const CaptureTags& tags)
+CaptureTags withModel(CaptureTags tags, const std::string& model)
 {
-    std::string out = "FUJIFILMCCD-RAW 0201FF383501";
-    out.resize(160, '\0');
-    const std::uint32_t offset = 160;
-    const std::string preview = testing::jpegWithCapture(tags);
-    for (int i = 0; i < 4; ++i)
-        out[84 + i] = static_cast<char>((offset >> (24 - 8 * i)) & 0xFF);
-    for (int i = 0; i < 4; ++i)
-        out[88 + i] = static_cast<char>((preview.size() >> (24 - 8 * i)) & 0xFF);
-    return out + preview + std::string(4096, 'R');
+    tags.model = model;
+    return tags;
 }
+
+constexpr std::size_t kWindow = 4096;
 
 struct Header {
     const char* name;
     std::string bytes;
     FileKind kind;
     Capture capture;
+    Outcome outcome = Outcome::Data;
+    // The most it may take to read: the first 4 KiB, and one more window of
+    // 4 KiB for each structure that lies beyond them.
+    std::size_t mostRead = kWindow;
 };
 
 class CaptureFromHeader : public ::testing::TestWithParam<Header> {};
 
 TEST_P(CaptureFromHeader, readsWhatTheHeaderSaysAndNothingElse)
 {
-    EXPECT_EQ(captureOfBytes(GetParam().bytes, GetParam().kind), GetParam().capture);
+    const HeaderRead read = captureOfBytes(GetParam().bytes, GetParam().kind);
+    EXPECT_EQ(read.outcome, GetParam().outcome);
+    EXPECT_EQ(read.capture, GetParam().capture);
+    EXPECT_EQ(read.error, 0);
+    EXPECT_LE(read.bytesRead, GetParam().mostRead);
+    EXPECT_LE(read.reads, (GetParam().mostRead + kWindow - 1) / kWindow);
+    EXPECT_LE(read.bytesRead, GetParam().bytes.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,21 +110,60 @@ INSTANTIATE_TEST_SUITE_P(
                testing::jpegWithCapture({"2023:11:02 08:15:00", "", "", "", ""}),
                FileKind::Jpeg,
                {"2023:11:02 08:15:00", "", "", "", ""}},
-        Header{"jpegExifSegmentBeyondTheFirstRead", jpegAfterApp0(9000, kShot), FileKind::Jpeg, expected(kShot)},
+        Header{"jpegExifSegmentBeyondTheFirstRead", jpegAfterApp0(9000, kShot), FileKind::Jpeg, expected(kShot),
+               Outcome::Data, 2 * kWindow},
         Header{"jpegWithoutExif", std::string("\xFF\xD8\xFF\xDA\x00\x02xx\xFF\xD9", 10), FileKind::Jpeg, {}},
         Header{"clockNeverSet",
                testing::jpegWithCapture({"0000:00:00 00:00:00", "", "NIKON CORPORATION", "", ""}),
                FileKind::Jpeg,
                {"", "", "NIKON CORPORATION", "", ""}},
+        Header{"rawClockNeverSet",
+               testing::tiffRawWithCapture({"0000:00:00 00:00:00", "", "NIKON CORPORATION", "", "3004567"}),
+               FileKind::Raw,
+               {"", "", "NIKON CORPORATION", "", "3004567"}},
         Header{"littleEndianTiffRaw", testing::tiffRawWithCapture(kShot), FileKind::Raw, expected(kShot)},
         Header{"bigEndianTiffRaw", testing::tiffRawWithCapture(kShot, 8192, true), FileKind::Raw, expected(kShot)},
         Header{"tiffRawLargerThanItsHead", testing::tiffRawWithCapture(kShot, 3 << 20), FileKind::Raw, expected(kShot)},
-        Header{"fujifilmRaf", rafWithCapture(kShot), FileKind::Raw, expected(kShot)},
+        Header{"serialAfterALargeMakerNote", testing::tiffRawWithMakerNote(kShot, 200 * 1024), FileKind::Raw,
+               expected(kShot), Outcome::Data, 2 * kWindow},
+        Header{"jpegStreamAsRaw", testing::jpegWithCapture(kShot), FileKind::Raw, expected(kShot)},
+        Header{"fujifilmRaf", testing::rafWithCapture(kShot), FileKind::Raw, expected(kShot)},
         Header{"canonCr3", testing::cr3WithCapture(kShot), FileKind::Raw, expected(kShot)},
-        Header{"rawOfZeros", std::string(20000, '\0'), FileKind::Raw, {}},
-        Header{"jpegOfZeros", std::string(20000, '\0'), FileKind::Jpeg, {}},
-        Header{"tiffTakenForAJpeg", testing::tiffRawWithCapture(kShot), FileKind::Jpeg, {}},
-        Header{"textFile", std::string("not a photo at all\n"), FileKind::Raw, {}}),
+        Header{"panasonicRw2OfAnotherModel", testing::rw2WithCapture(withModel(kShot, "DC-G9")), FileKind::Raw,
+               expected(withModel(kShot, "DC-G9"))},
+        Header{"olympusOrf", testing::orfWithCapture(kShot), FileKind::Raw, expected(kShot)},
+        Header{"canonCrw",
+               testing::crwWithCapture({"2003:12:24 18:30:07", "", "Canon", "Canon EOS 300D DIGITAL", ""}),
+               FileKind::Raw,
+               {"2003:12:24 18:30:07", "", "Canon", "Canon EOS 300D DIGITAL", ""},
+               Outcome::Data,
+               2 * kWindow},
+        Header{"sigmaX3f",
+               std::string("FOVb\x00\x00\x04\x00", 8) + std::string(4000, '\x11'),
+               FileKind::Raw,
+               {},
+               Outcome::Unread},
+        Header{"minoltaMrw",
+               std::string("\0MRM\0\0\x10\0", 8) + std::string(4000, '\x11'),
+               FileKind::Raw,
+               {},
+               Outcome::Unread},
+        Header{"asfVideoAsRaw", testing::asfHeader(), FileKind::Raw, {}, Outcome::NotAPhoto},
+        Header{"mp4VideoAsRaw",
+               std::string("\0\0\0\x18"
+                           "ftypisom\0\0\x02\0isommp41",
+                           24)
+                   + std::string(2000, '\0'),
+               FileKind::Raw,
+               {},
+               Outcome::NotAPhoto},
+        Header{"emptyRaw", std::string(), FileKind::Raw, {}, Outcome::NotAPhoto, 0},
+        Header{"emptyJpeg", std::string(), FileKind::Jpeg, {}, Outcome::NotAPhoto, 0},
+        Header{"rawOfZeros", std::string(20000, '\0'), FileKind::Raw, {}, Outcome::NotAPhoto},
+        Header{"jpegOfZeros", std::string(20000, '\0'), FileKind::Jpeg, {}, Outcome::NotAPhoto},
+        Header{"tiffTakenForAJpeg", testing::tiffRawWithCapture(kShot), FileKind::Jpeg, {}, Outcome::NotAPhoto},
+        Header{"crwTakenForAJpeg", testing::crwWithCapture(kShot), FileKind::Jpeg, {}, Outcome::NotAPhoto},
+        Header{"textFile", std::string("not a photo at all\n"), FileKind::Raw, {}, Outcome::NotAPhoto}),
     [](const ::testing::TestParamInfo<Header>& header) { return std::string(header.param.name); });
 
 // Truncated and damaged headers, as a failing card or an interrupted copy
@@ -118,8 +177,11 @@ TEST(CaptureFromBrokenHeaders, everyTruncationAndDamageGivesNoDataOrWellFormedDa
         {jpegAfterApp0(300, kShot), FileKind::Jpeg},
         {testing::tiffRawWithCapture(kShot, 64), FileKind::Raw},
         {testing::tiffRawWithCapture(kShot, 64, true), FileKind::Raw},
-        {rafWithCapture(kShot), FileKind::Raw},
+        {testing::rafWithCapture(kShot), FileKind::Raw},
         {testing::cr3WithCapture(kShot, 64), FileKind::Raw},
+        {testing::rw2WithCapture(kShot), FileKind::Raw},
+        {testing::orfWithCapture(kShot), FileKind::Raw},
+        {testing::crwWithCapture(kShot), FileKind::Raw},
     };
     std::uint64_t state = 20261215;
     const auto random = [&](std::uint64_t below) {
@@ -129,10 +191,15 @@ TEST(CaptureFromBrokenHeaders, everyTruncationAndDamageGivesNoDataOrWellFormedDa
     std::size_t cases = 0;
     std::size_t withData = 0;
     const auto check = [&](const std::string& bytes, FileKind kind) {
-        const Capture capture = captureOfBytes(bytes, kind);
+        const HeaderRead read = captureOfBytes(bytes, kind);
+        const Capture& capture = read.capture;
         ++cases;
         withData += capture.time.empty() ? 0 : 1;
         EXPECT_TRUE(capture.time.empty() || capture.time.size() == 19) << capture.time;
+        // Damage is never a failed read, nor a format of another kind.
+        EXPECT_TRUE(read.outcome == Outcome::Data || read.outcome == Outcome::NotAPhoto);
+        EXPECT_TRUE(read.outcome == Outcome::Data || capture == Capture{});
+        EXPECT_LE(read.bytesRead, kHeaderReadLimit);
     };
     for (const auto& [original, kind] : originals) {
         const std::size_t end = std::min<std::size_t>(original.size(), 400);
@@ -155,6 +222,100 @@ TEST(CaptureFromBrokenHeaders, everyTruncationAndDamageGivesNoDataOrWellFormedDa
     // The whole files gave their data, so the loop did reach the parser.
     EXPECT_GT(withData, originals.size());
     EXPECT_GT(cases, 5000u);
+}
+
+// Bytes that cannot be read from failFrom on, as a failing card or a
+// dropped share gives them.
+class FailingSource : public HeaderSource {
+public:
+    FailingSource(std::string bytes, std::int64_t failFrom)
+        : bytes_(std::move(bytes))
+        , failFrom_(failFrom)
+    {
+    }
+    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+    bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) override
+    {
+        if (offset + static_cast<std::int64_t>(length) > failFrom_) {
+            error = EIO;
+            return false;
+        }
+        MemorySource memory(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size());
+        return memory.read(offset, length, out, error);
+    }
+
+private:
+    std::string bytes_;
+    std::int64_t failFrom_;
+};
+
+struct Failure {
+    const char* name;
+    std::string bytes;
+    std::int64_t failFrom;
+};
+
+class CaptureFromFailingRead : public ::testing::TestWithParam<Failure> {};
+
+// What a failed read hid may be the very field that tells two shots apart:
+// the read fails, it never says nothing.
+TEST_P(CaptureFromFailingRead, failsWhereverTheReadFails)
+{
+    FailingSource source(GetParam().bytes, GetParam().failFrom);
+    const HeaderRead read = readHeader(source, FileKind::Raw);
+    EXPECT_EQ(read.outcome, Outcome::Failed);
+    EXPECT_EQ(read.error, EIO);
+    EXPECT_EQ(read.capture, Capture{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CaptureFromFailingRead,
+    ::testing::Values(Failure{"atTheFirstRead", testing::tiffRawWithCapture(kShot), 0},
+                      Failure{"atTheSerialAfterAMakerNote", testing::tiffRawWithMakerNote(kShot, 200 * 1024), kWindow},
+                      Failure{"atAnExifSegmentBeyondTheFirstRead", jpegAfterApp0(9000, kShot), kWindow},
+                      Failure{"atTheTableAtTheEndOfACrw", testing::crwWithCapture(kShot), kWindow},
+                      Failure{"atTheCr3Boxes", testing::cr3WithCapture(kShot), 0}),
+    [](const ::testing::TestParamInfo<Failure>& failure) { return std::string(failure.param.name); });
+
+TEST(CaptureFromDescriptor, failsWithTheSystemsReasonWhenTheDescriptorCannotBeRead)
+{
+    TempTree tree;
+    writeFile(tree.path("f"), testing::tiffRawWithCapture(kShot));
+    const int fd = ::open(tree.path("f").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const HeaderRead read = captureOf(fd, 20000, FileKind::Raw);
+    ::close(fd);
+    EXPECT_EQ(read.outcome, Outcome::Failed);
+    EXPECT_EQ(read.error, EBADF);
+}
+
+// A CR3 file is read through the descriptor it was opened as, even when no
+// name leads to it any more, and only its metadata boxes are read: not its
+// previews, not its image data.
+TEST(CaptureFromDescriptor, readsACr3FileThroughItsDescriptorWithinTheFirstRead)
+{
+    TempTree tree;
+    const std::string cr3 = testing::cr3WithCapture(kShot, 2 << 20);
+    writeFile(tree.path("IMG_0001.CR3"), cr3);
+    const int fd = ::open(tree.path("IMG_0001.CR3").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::unlink(tree.path("IMG_0001.CR3").c_str()), 0);
+    const HeaderRead read = captureOf(fd, static_cast<std::int64_t>(cr3.size()), FileKind::Raw);
+    ::close(fd);
+    EXPECT_EQ(read.outcome, Outcome::Data);
+    EXPECT_EQ(read.capture, expected(kShot));
+    EXPECT_LE(read.bytesRead, kWindow);
+}
+
+// Make and Model of an RW2 file are IFD0's own: another body's RW2 file
+// beside a JPEG file is another photo.
+TEST(CaptureFromHeaders, anRw2FileOfAnotherModelIsAnotherPhoto)
+{
+    const HeaderRead jpeg = readBytes(testing::jpegWithCapture(kShot), FileKind::Jpeg);
+    const HeaderRead raw = readBytes(testing::rw2WithCapture(withModel(kShot, "DC-G9")), FileKind::Raw);
+    EXPECT_EQ(sameShot(jpeg.capture, raw.capture), SameShot::Different);
+    EXPECT_EQ(sameShot(jpeg.capture, readBytes(testing::rw2WithCapture(kShot), FileKind::Raw).capture),
+              SameShot::Proven);
 }
 
 struct Pair {

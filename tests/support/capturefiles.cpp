@@ -2,7 +2,10 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "capturefiles.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace pairsweep::testing {
@@ -10,8 +13,8 @@ namespace {
 
 struct Entry {
     std::uint16_t tag;
-    std::uint16_t type;  // 2 ASCII, 4 LONG
-    std::string value;   // ASCII text without its NUL, or a LONG's 4 bytes
+    std::uint16_t type;  // 2 ASCII, 3 SHORT, 4 LONG, 7 UNDEFINED
+    std::string value;   // ASCII text without its NUL, a SHORT's 2 or a LONG's 4 bytes, or the bytes
 };
 
 class Writer {
@@ -39,6 +42,12 @@ public:
         u32(out, value);
         return out;
     }
+    std::string u16(std::uint16_t value) const
+    {
+        std::string out;
+        u16(out, value);
+        return out;
+    }
 
     // An IFD at offset, its long values after it; the entries are sorted by
     // tag already. Answers the IFD and its values, and where the next free
@@ -53,7 +62,8 @@ public:
             std::string data = entry.value;
             if (entry.type == 2)
                 data.push_back('\0');
-            const std::uint32_t count = entry.type == 2 ? static_cast<std::uint32_t>(data.size()) : 1;
+            const std::uint32_t count = entry.type == 2 || entry.type == 7 ? static_cast<std::uint32_t>(data.size())
+                                                                           : 1;
             u16(table, entry.tag);
             u16(table, entry.type);
             u32(table, count);
@@ -101,22 +111,34 @@ std::vector<Entry> shotEntries(const CaptureTags& tags)
 
 }  // namespace
 
-std::string exifTiff(const CaptureTags& tags, bool bigEndian)
+namespace {
+
+// A TIFF structure under this header's first four bytes, IFD0 at firstIfd:
+// IFD0 with these entries and a pointer to the Exif IFD with those.
+std::string tiffLayout(const std::string& magic, std::uint32_t firstIfd, std::vector<Entry> first,
+                       const std::vector<Entry>& exif, bool bigEndian)
 {
     const Writer writer(bigEndian);
-    const std::vector<Entry> exif = shotEntries(tags);
-    std::string out = bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4);
-    writer.u32(out, 8);
-    std::vector<Entry> first = cameraEntries(tags);
+    std::string out = magic;
+    writer.u32(out, firstIfd);
+    out.resize(firstIfd, '\0');
     // The Exif IFD's place is known once IFD0's size is: IFD0 is laid out
     // with a placeholder first.
     first.push_back({0x8769, 4, writer.u32(0)});
-    const std::string sized = writer.ifd(first, 8);
-    const std::uint32_t exifAt = 8 + static_cast<std::uint32_t>(sized.size());
+    const std::string sized = writer.ifd(first, firstIfd);
+    const std::uint32_t exifAt = firstIfd + static_cast<std::uint32_t>(sized.size());
     first.back().value = writer.u32(exifAt);
-    out += writer.ifd(first, 8);
+    out += writer.ifd(first, firstIfd);
     out += writer.ifd(exif, exifAt);
     return out;
+}
+
+}  // namespace
+
+std::string exifTiff(const CaptureTags& tags, bool bigEndian)
+{
+    return tiffLayout(bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4), 8, cameraEntries(tags),
+                      shotEntries(tags), bigEndian);
 }
 
 namespace {
@@ -167,6 +189,127 @@ std::string jpegWithCapture(const CaptureTags& tags)
 std::string tiffRawWithCapture(const CaptureTags& tags, std::size_t imageBytes, bool bigEndian)
 {
     return exifTiff(tags, bigEndian) + std::string(imageBytes, '\x5A');
+}
+
+std::string tiffRawWithMakerNote(const CaptureTags& tags, std::size_t makerNoteBytes)
+{
+    // The Exif IFD's values are laid out in the order of its entries, which
+    // is the order of their tags: the maker note (0x927C) comes after the
+    // time and before the serial number (0xA431).
+    std::vector<Entry> exif = shotEntries(tags);
+    std::string note = "Nikon";
+    note.resize(makerNoteBytes, '\x4E');
+    exif.push_back({0x927C, 7, note});
+    std::sort(exif.begin(), exif.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    return tiffLayout(std::string("II*\0", 4), 8, cameraEntries(tags), exif, false) + std::string(8192, '\x5A');
+}
+
+std::string rw2WithCapture(const CaptureTags& tags)
+{
+    // Panasonic's IFD0 holds its own tags beside Make, Model and the Exif
+    // pointer: the version of its RAW format and the sensor's size.
+    const Writer writer(false);
+    std::vector<Entry> first{{0x0001, 7, "0340"}, {0x0002, 3, writer.u16(5200)}, {0x0003, 3, writer.u16(3904)}};
+    for (const Entry& entry : cameraEntries(tags))
+        first.push_back(entry);
+    return tiffLayout(std::string("IIU\0", 4), 0x18, first, shotEntries(tags), false) + std::string(8192, '\x5A');
+}
+
+std::string orfWithCapture(const CaptureTags& tags)
+{
+    return tiffLayout(std::string("IIRO", 4), 8, cameraEntries(tags), shotEntries(tags), false)
+           + std::string(8192, '\x5A');
+}
+
+namespace {
+
+// A CIFF heap: its values, then its table of entries (tag, size, offset
+// within the heap), then where that table lies.
+struct HeapValue {
+    std::uint16_t tag;
+    std::string value;
+};
+
+std::string heap(const std::vector<HeapValue>& values)
+{
+    const Writer writer(false);
+    std::string data;
+    std::string table = writer.u16(static_cast<std::uint16_t>(values.size()));
+    for (const HeapValue& value : values) {
+        table += writer.u16(value.tag);
+        table += writer.u32(static_cast<std::uint32_t>(value.value.size()));
+        table += writer.u32(static_cast<std::uint32_t>(data.size()));
+        data += value.value;
+        if (data.size() % 2)
+            data.push_back('\0');
+    }
+    return data + table + writer.u32(static_cast<std::uint32_t>(data.size()));
+}
+
+// "YYYY:MM:DD HH:MM:SS" as the seconds since 1970 that CRW files hold, the
+// camera's own time taken as if it were UTC.
+std::uint32_t secondsOf(const std::string& time)
+{
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    if (std::sscanf(time.c_str(), "%d:%u:%u %d:%d:%d", &year, &month, &day, &hours, &minutes, &seconds) != 6)
+        return 0;
+    using namespace std::chrono;
+    const sys_days date{std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}};
+    return static_cast<std::uint32_t>(date.time_since_epoch().count() * 86400 + hours * 3600 + minutes * 60 + seconds);
+}
+
+}  // namespace
+
+std::string crwWithCapture(const CaptureTags& tags)
+{
+    const Writer writer(false);
+    std::vector<HeapValue> camera;
+    if (!tags.make.empty() || !tags.model.empty()) {
+        std::string makeModel = tags.make + std::string(1, '\0') + tags.model + std::string(1, '\0');
+        makeModel.resize(32, '\0');
+        camera.push_back({0x080a, makeModel});
+    }
+    camera.push_back({0x0810, std::string("Owner").append(27, '\0')});
+    std::vector<HeapValue> properties;
+    if (!tags.time.empty())
+        properties.push_back({0x180e, writer.u32(secondsOf(tags.time)) + writer.u32(0) + writer.u32(0)});
+    properties.push_back({0x2807, heap(camera)});
+    const std::string root = heap({{0x2005, std::string(8192, '\x5A')}, {0x300a, heap(properties)}});
+    std::string out("II", 2);
+    writer.u32(out, 26);
+    out += "HEAPCCDR";
+    writer.u32(out, 0x00010002);
+    out += std::string(8, '\0');
+    return out + root;
+}
+
+std::string rafWithCapture(const CaptureTags& tags)
+{
+    std::string out = "FUJIFILMCCD-RAW 0201FF383501";
+    out.resize(160, '\0');
+    const std::uint32_t offset = 160;
+    const std::string preview = jpegWithCapture(tags);
+    for (int i = 0; i < 4; ++i)
+        out[84 + i] = static_cast<char>((offset >> (24 - 8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        out[88 + i] = static_cast<char>((preview.size() >> (24 - 8 * i)) & 0xFF);
+    return out + preview + std::string(4096, 'R');
+}
+
+std::string asfHeader()
+{
+    // The header object (its GUID, its size of 80, one object within, two
+    // reserved bytes), then a padding object of 50 bytes.
+    std::string out("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+    out += std::string("\x50\0\0\0\0\0\0\0", 8) + std::string("\x01\0\0\0", 4) + "\x01\x02";
+    out += std::string("\x74\xD4\x06\x18\xDF\xCA\x09\x45\xA4\xBA\x9A\xAB\xCB\x96\xAA\xE8", 16);
+    out += std::string("\x32\0\0\0\0\0\0\0", 8) + std::string(26, '\0');
+    return out;
 }
 
 }  // namespace pairsweep::testing

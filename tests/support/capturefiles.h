@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // Photo files as cameras write their headers, with chosen capture data: a
-// JPEG file with an Exif segment, and a RAW file in the TIFF layout that
-// NEF, CR2, ARW, DNG and others share.
+// JPEG file with an Exif segment, RAW files in the TIFF layout that NEF,
+// CR2, ARW, DNG and others share, ORF, RW2, RAF, CR3 and CRW.
 #pragma once
 
 #include <cstddef>
@@ -31,5 +31,28 @@ std::string cr3WithCapture(const CaptureTags& tags, std::size_t imageBytes = 200
 
 // The TIFF structure followed by image bytes, as a camera's RAW file.
 std::string tiffRawWithCapture(const CaptureTags& tags, std::size_t imageBytes = 8192, bool bigEndian = false);
+
+// A TIFF RAW file whose Exif IFD holds a maker note of that size, laid out
+// between the time and the serial number, as cameras lay out theirs.
+std::string tiffRawWithMakerNote(const CaptureTags& tags, std::size_t makerNoteBytes);
+
+// Panasonic's RW2 ("IIU\0"): Make and Model in IFD0 beside its own tags.
+std::string rw2WithCapture(const CaptureTags& tags);
+
+// Olympus's ORF ("IIRO"): TIFF under a magic number of its own.
+std::string orfWithCapture(const CaptureTags& tags);
+
+// Canon's CRW (CIFF): Make and Model in the camera object of the image
+// properties, the capture time as seconds since 1970 in the image
+// properties. It holds no fraction of the second nor a serial number here.
+std::string crwWithCapture(const CaptureTags& tags);
+
+// A Fujifilm RAF file: its header gives where its JPEG preview, which holds
+// the capture data, lies.
+std::string rafWithCapture(const CaptureTags& tags);
+
+// The 80-byte header of an ASF (Windows Media) video, as a video copied
+// under a RAW file's name starts.
+std::string asfHeader();
 
 }  // namespace pairsweep::testing

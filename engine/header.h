@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// The capture data of a photo file, read by a parser of our own that knows
+// only the few formats and tags the same-shot check needs, with every loop,
+// read and allocation bounded: a header on a card is hostile input.
+#pragma once
+
+#include "capture.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pairsweep {
+
+// Where the reader's bytes come from: an open file, or memory (tests, the
+// fuzz target).
+class HeaderSource {
+public:
+    virtual ~HeaderSource() = default;
+    virtual std::int64_t size() const = 0;
+    // Up to length bytes at offset into out (fewer only at the end); false on
+    // a read error, with the errno value in error.
+    virtual bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) = 0;
+};
+
+// Bytes held by the caller, who keeps them alive while they are read.
+class MemorySource : public HeaderSource {
+public:
+    MemorySource(const unsigned char* data, std::size_t size);
+    std::int64_t size() const override;
+    bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) override;
+
+private:
+    const unsigned char* data_;
+    std::size_t size_;
+};
+
+// The most a header read takes from one file, whatever the file says.
+inline constexpr std::size_t kHeaderReadLimit = std::size_t{1024} * 1024;
+
+struct HeaderRead {
+    enum class Outcome {
+        Data,  // a photo format we read; capture holds what it says (any field may be empty, all empty = it says nothing)
+        Unread,     // a photo format we recognise but do not read capture data from (X3F, MRW)
+        NotAPhoto,  // empty, truncated or broken beyond reading its structure, or not a photo format at all
+        Failed,     // the file could not be read (error holds errno)
+    };
+    Outcome outcome = Outcome::NotAPhoto;
+    int error = 0;
+    Capture capture;
+    std::size_t bytesRead = 0;  // what was read, for tests and benchmarks
+    std::size_t reads = 0;      // in how many reads
+};
+
+// The capture data of a file of that kind, its format told by its first
+// bytes: a JPEG file is read only as a JPEG stream; a RAW file as JPEG, the
+// TIFF family (NEF, CR2, DNG, ARW, PEF, ORF, RW2, …), RAF, CR3 or CRW.
+HeaderRead readHeader(HeaderSource& source, FileKind kind);
+
+}  // namespace pairsweep
