@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace pairsweep {
 namespace {
@@ -206,6 +209,104 @@ TEST(Sidecars, goToTheTrashWithTheirRawFileEachWithItsOwnRecord)
     EXPECT_NE(run.err.find(tree.path("DSC_0009.NEF") + ": Input/output error"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(tree.path("DSC_0009.NEF.xmp") + ": its RAW file stays"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(tree.path("DSC_0009.xmp") + ": its RAW file stays"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace pairsweep
+
+namespace pairsweep {
+namespace {
+
+// One pair whose files disagree, or whose RAW file cannot say what it
+// holds, beside a true pair that goes: the JPEG file stays, with its reason.
+struct Disagreement {
+    const char* name;
+    std::string jpeg;                          // the JPEG file's bytes
+    std::function<void(const TempTree&)> raw;  // makes x.NEF
+    const char* reason;
+};
+
+const CaptureTags kNoClock{"0000:00:00 00:00:00", "", "NIKON CORPORATION", "NIKON D850", "3004567"};
+
+std::vector<Disagreement> disagreements()
+{
+    const auto bytes = [](std::string content) {
+        return [content](const TempTree& tree) { write(tree, "x.NEF", content); };
+    };
+    return {
+        {"clocksNeverSetOtherSerial", testing::jpegWithCapture(kNoClock),
+         bytes(testing::tiffRawWithCapture({"0000:00:00 00:00:00", "", "NIKON CORPORATION", "NIKON D850", "3009999"})),
+         "its RAW file is another photo"},
+        {"noTimeInTheJpegOtherModel", testing::jpegWithCapture({"", "", "NIKON CORPORATION", "NIKON D850", ""}),
+         bytes(testing::tiffRawWithCapture({"", "", "NIKON CORPORATION", "NIKON Z 9", ""})),
+         "its RAW file is another photo"},
+        {"serialAfterALargeMakerNote", testing::jpegWithCapture(kBodyA),
+         bytes(testing::tiffRawWithMakerNote({kBodyA.time, kBodyA.subSeconds, kBodyA.make, kBodyA.model, "3009999"},
+                                             200 * 1024)),
+         "its RAW file is another photo"},
+        {"rw2OfAnotherModel", testing::jpegWithCapture({"2024:05:01 10:00:00", "", "Panasonic", "DC-G9", ""}),
+         bytes(testing::rw2WithCapture({"2024:05:01 10:00:00", "", "Panasonic", "DC-S5", ""})),
+         "its RAW file is another photo"},
+        {"emptyRawFile", testing::jpegWithCapture(kBodyA), bytes(""), "its RAW file is empty or no file"},
+        {"truncatedRawFile", testing::jpegWithCapture(kBodyA), bytes(testing::tiffRawWithCapture(kBodyA).substr(0, 6)),
+         "its RAW file says nothing of its shot"},
+        {"videoHeaderAsRawFile", testing::jpegWithCapture(kBodyA), bytes(testing::asfHeader()),
+         "its RAW file says nothing of its shot"},
+        {"textAsRawFile", testing::jpegWithCapture(kBodyA), bytes(std::string(4000, 't')),
+         "its RAW file says nothing of its shot"},
+        {"folderAsRawFile", testing::jpegWithCapture(kBodyA), [](const TempTree& tree) { tree.folder("x.NEF"); },
+         "its RAW file is empty or no file"},
+        {"fifoAsRawFile", testing::jpegWithCapture(kBodyA),
+         [](const TempTree& tree) { ASSERT_EQ(::mkfifo(tree.path("x.NEF").c_str(), 0644), 0); },
+         "its RAW file is empty or no file"},
+    };
+}
+
+class DisagreeingPair : public ::testing::TestWithParam<Disagreement> {};
+
+TEST_P(DisagreeingPair, keepsItsJpegFileWhileTheTruePairGoes)
+{
+    const Disagreement& c = GetParam();
+    TempTree tree;
+    write(tree, "x.jpg", c.jpeg);
+    c.raw(tree);
+    write(tree, "t.jpg", testing::jpegWithCapture(kBodyB));
+    write(tree, "t.NEF", testing::tiffRawWithCapture(kBodyB));
+    const TempTree home;
+    // The default rule lists a folder or a FIFO in the RAW file's place; the
+    // camera rules take only regular files for RAW files.
+    const CliRun run = runCli({"--delete", "--yes", tree.root()}, desktop(home));
+
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(tree.exists("x.jpg")) << run.err;
+    EXPECT_NE(run.err.find(tree.path("x.jpg") + ": " + c.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(tree.exists("t.jpg")) << run.err;
+    EXPECT_TRUE(tree.exists("x.NEF"));
+    EXPECT_TRUE(tree.exists("t.NEF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisagreeingPair, ::testing::ValuesIn(disagreements()),
+                         [](const ::testing::TestParamInfo<Disagreement>& c) { return std::string(c.param.name); });
+
+TEST(SamePhoto, aHeaderThatOnceHungTheReaderEndsThePassWithItsPairKept)
+{
+    // The video header that sent the library the program once used into an
+    // endless loop, as a RAW file among many true pairs.
+    TempTree tree;
+    write(tree, "x.jpg", testing::jpegWithCapture(kBodyA));
+    write(tree, "x.NEF", testing::asfHeader());
+    for (int i = 0; i < 40; ++i) {
+        write(tree, "p" + std::to_string(i) + ".jpg", testing::jpegWithCapture(kBodyB));
+        write(tree, "p" + std::to_string(i) + ".NEF", testing::tiffRawWithCapture(kBodyB));
+    }
+    const TempTree home;
+    const CliRun run = runCli({"-i", "--any-raw", "--delete", "--yes", tree.root()}, desktop(home));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(tree.exists("x.jpg"));
+    EXPECT_NE(run.err.find(tree.path("x.jpg") + ": its RAW file says nothing of its shot"), std::string::npos)
+        << run.err;
+    for (int i = 0; i < 40; ++i)
+        EXPECT_FALSE(tree.exists("p" + std::to_string(i) + ".jpg")) << i;
 }
 
 }  // namespace
