@@ -490,7 +490,7 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
             putBack = true;
         }
         for (auto& [name, reason] : found.left)
-            listing.foundAside.emplace_back(aside + "/" + name, std::move(reason));
+            listing.foundAside.emplace_back(std::string(aside).append("/").append(name), std::move(reason));
     }
     if (putBack) {
         Folder again = folder.again();
