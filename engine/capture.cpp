@@ -124,18 +124,6 @@ CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind)
     return file;
 }
 
-CapturedFile statusOfEntry(int folderFd, const std::string& name)
-{
-    struct stat status {};
-    if (fstatat(folderFd, name.c_str(), &status, 0) != 0)
-        return failed(errno);
-    CapturedFile file;
-    file.stamp = stampOf(status);
-    file.state = S_ISREG(status.st_mode) ? CapturedFile::State::Read : CapturedFile::State::NotAFile;
-    file.outcome = CapturedFile::Outcome::Unread;
-    return file;
-}
-
 CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed)
 {
     if (listed.type == S_IFLNK) {

@@ -37,7 +37,7 @@ HeaderRead captureOf(int fd, std::int64_t size, FileKind kind);
 // says that a file carries no capture data; every other failure is a doubt.
 struct CapturedFile {
     enum class State {
-        Unread,    // not asked for
+        Unread,    // not read: nothing it could say would change the outcome
         Read,      // a regular file, opened and read: see outcome
         Absent,    // no entry of that name
         NotAFile,  // something else has the name: a folder, a FIFO, a device
@@ -64,11 +64,6 @@ struct CapturedFile {
 // only a regular file is opened, never a device that may act on being
 // opened, and never waiting on a FIFO that took the name meanwhile.
 CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind);
-
-// The status of the named entry, a link followed, as captureEntry() would
-// give it, but without reading the file: a regular file counts as read, a
-// photo whose capture data is not read.
-CapturedFile statusOfEntry(int folderFd, const std::string& name);
 
 // Reads the header of a JPEG file listed with this stamp: a link is read
 // through, anything else is opened without following one, and a file that

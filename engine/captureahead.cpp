@@ -2,10 +2,13 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "captureahead.h"
 
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pairsweep {
 
@@ -58,13 +61,49 @@ std::optional<CapturedPair> CaptureAhead::take(std::size_t position)
     return std::move(slot.read);
 }
 
+bool CaptureAhead::unlink(Unlink job)
+{
+    if (!worker_.joinable())
+        return false;
+    {
+        const std::lock_guard lock(mutex_);
+        unlinks_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+    return true;
+}
+
+void CaptureAhead::unlinked(std::vector<Unlink>& done, bool wait)
+{
+    std::unique_lock lock(mutex_);
+    if (wait)
+        changed_.wait(lock, [&] { return unlinks_.empty() && unlinking_ == 0; });
+    for (Unlink& job : unlinked_)
+        done.push_back(std::move(job));
+    unlinked_.clear();
+}
+
 void CaptureAhead::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return stopping_ || begun_ < queued_; });
+        changed_.wait(lock, [&] { return stopping_ || begun_ < queued_ || !unlinks_.empty(); });
         if (stopping_)
             return;
+        // The pass waits for the next file it meets to be read; an unlink
+        // keeps no one waiting, and is done while the reading is ahead.
+        if (!unlinks_.empty() && (begun_ == queued_ || begun_ > taken_)) {
+            Unlink job = std::move(unlinks_.front());
+            unlinks_.pop_front();
+            ++unlinking_;
+            lock.unlock();
+            job.error = unlinkat(job.folder, job.name.c_str(), 0) == 0 ? 0 : errno;
+            lock.lock();
+            --unlinking_;
+            unlinked_.push_back(std::move(job));
+            changed_.notify_all();
+            continue;
+        }
         // A slot begun is not written by the pass until it has been taken.
         Slot& slot = slots_[begun_ % slots_.size()];
         ++begun_;
@@ -87,10 +126,11 @@ CapturedPair readHeaders(int folderFd, std::string_view systemName, const EntryS
         return read;
     // A JPEG file that says nothing of its shot cannot disagree with any RAW
     // file, nor be the only good copy of a shot: its RAW files' headers could
-    // not change what happens to it, and only their status is looked at.
+    // not change what happens to it, and they are left unread. What the step
+    // proves of them after the withdrawal is all that counts then.
     const bool headersTell = read.jpeg.capture != Capture{};
     for (std::string& raw : rawNamesOf(systemName, rawEndings, rule)) {
-        CapturedFile file = headersTell ? captureEntry(folderFd, raw, FileKind::Raw) : statusOfEntry(folderFd, raw);
+        CapturedFile file = headersTell ? captureEntry(folderFd, raw, FileKind::Raw) : CapturedFile{};
         read.raws.emplace_back(std::move(raw), std::move(file));
     }
     return read;

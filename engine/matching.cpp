@@ -609,8 +609,11 @@ std::optional<Doubt> headersDoubt(const CapturedFile& jpeg, const CapturedFile& 
     case CapturedFile::State::Absent: return Doubt{kRawFileGone};
     case CapturedFile::State::NotAFile: return Doubt{kRawFileNoFile};
     case CapturedFile::State::Failed: return Doubt{errorText(raw.error), raw.error};
-    case CapturedFile::State::Changed:
-    case CapturedFile::State::Unread: return Doubt{kRawFileChanged};
+    case CapturedFile::State::Changed: return Doubt{kRawFileChanged};
+    case CapturedFile::State::Unread:
+        // Left unread, as no header of it could change the outcome: the
+        // step's own look at it decides, after the withdrawal.
+        return rule.provenPairsOnly ? std::optional<Doubt>(Doubt{kRawFileUnproven}) : std::nullopt;
     }
     // A hard link of the JPEG file, or a link to it, is the file itself.
     if (identityOf(raw.stamp) == identityOf(jpeg.stamp))
@@ -770,9 +773,26 @@ void Recheck::acted(std::string_view systemName)
 std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& left,
                                             const CapturedPair& headers, std::size_t raw) const
 {
-    if (raw >= headers.raws.size())
-        return Doubt{kRawFileGone};
-    const auto& [name, read] = headers.raws[raw];
+    const FolderIdentity jpeg = S_ISLNK(left.st_mode) ? identityOf(headers.jpeg.stamp) : identityOf(left);
+    // The RAW file chosen before the step, or, where none was read, any
+    // other of the name that is found to be one now.
+    std::optional<Doubt> telling;
+    for (std::size_t i = raw; i < headers.raws.size(); ++i) {
+        const auto& [name, read] = headers.raws[i];
+        if (i != raw && read.state != CapturedFile::State::Unread)
+            continue;
+        std::optional<Doubt> doubt = rawFileNow(systemName, name, read, jpeg);
+        if (!doubt)
+            return std::nullopt;
+        if (!telling || telling->reason == kRawFileGone)
+            telling = std::move(doubt);
+    }
+    return telling ? telling : Doubt{kRawFileGone};
+}
+
+std::optional<Doubt> Recheck::rawFileNow(std::string_view systemName, const std::string& name, const CapturedFile& read,
+                                         const FolderIdentity& jpeg) const
+{
     // Another spelling of the file's own name counts only as an entry of its
     // own, which only the reading of the folder can show.
     if (rule_.kind == MatchRule::Kind::Companion && sameNameToALenientFileSystem(name, systemName)) {
@@ -783,14 +803,16 @@ std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const s
         if (!std::binary_search(reading_->names.begin(), reading_->names.end(), std::string_view(name)))
             return Doubt{kRawFileGone};
     }
-    // The RAW file as it is now: the very file whose header was read, and
-    // not the JPEG file under another name.
+    // The RAW file as it is now: not the JPEG file under another name, and
+    // the very file whose header was read, or a file with content where no
+    // header needed reading.
     struct stat found {};
     if (fstatat(folder_.fd(), name.c_str(), &found, 0) != 0)
         return failedLookup(errno, kRawFileGone);
-    const FolderIdentity jpeg = S_ISLNK(left.st_mode) ? identityOf(headers.jpeg.stamp) : identityOf(left);
     if (identityOf(found) == jpeg)
         return Doubt{kRawFileGone};
+    if (read.state == CapturedFile::State::Unread)
+        return S_ISREG(found.st_mode) && found.st_size > 0 ? std::nullopt : std::optional<Doubt>(Doubt{kRawFileNoFile});
     if (read.stamp != stampOf(found))
         return Doubt{kRawFileChanged};
     return std::nullopt;

@@ -165,6 +165,8 @@ private:
     void read();
     std::optional<Doubt> rawFileBeside(std::string_view systemName, const struct stat& left,
                                        const CapturedPair& headers, std::size_t raw) const;
+    std::optional<Doubt> rawFileNow(std::string_view systemName, const std::string& name, const CapturedFile& read,
+                                    const FolderIdentity& jpeg) const;
     std::optional<Doubt> noJpegFileBeside(std::string_view systemName);
     std::optional<Doubt> rawFileWent(std::string_view sidecar);
 

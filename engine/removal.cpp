@@ -208,12 +208,70 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
     int openError = 0;
     std::unique_ptr<Recheck> recheck;
     // The headers of the JPEG files about to be met, and of their RAW files,
-    // are read ahead, on a thread of their own, as far ahead as this.
+    // are read ahead, on a thread of their own, as far ahead as this. The
+    // same thread unlinks the files whose step was proven.
     constexpr std::size_t kReadAhead = 64;
     CaptureAhead ahead(kReadAhead);
     std::size_t queued = files.size();  // every position from here on is queued
+
+    // Tells of a file that stays; false when the medium itself went, which
+    // ends the pass.
+    const auto stays = [&](std::size_t position, const Doubt& doubt) {
+        if (doubt.error == 0 || !mediumIsGone(doubt.error, folder)) {
+            progress.stays(position, doubt.reason);
+            return true;
+        }
+        if (result.mediumError == 0) {
+            result.mediumError = doubt.error;
+            result.mediumFolder = files.at(position).folder.systemPath;
+            progress.mediumGone(position, doubt.reason);
+        }
+        return false;
+    };
+    const auto went = [&](std::size_t position, const ListedFiles::File& file) {
+        recheck->acted(file.systemName);
+        progress.removed(position);
+        ++result.removed;
+        if (file.folder.rule->kind == MatchRule::Kind::Orphans && isSidecarName(file.systemName, *file.folder.rule))
+            ++result.sidecars;
+    };
+    // The unlinks handed to the other thread, told of as they are done; the
+    // folder they were withdrawn from is still the one open.
+    std::size_t unlinking = 0;
+    std::vector<CaptureAhead::Unlink> unlinked;
+    const auto tellUnlinked = [&](bool wait) {
+        bool held = true;
+        if (unlinking == 0)
+            return held;
+        unlinked.clear();
+        ahead.unlinked(unlinked, wait);
+        for (const CaptureAhead::Unlink& job : unlinked) {
+            --unlinking;
+            const ListedFiles::File file = files.at(job.position);
+            if (job.error == 0) {
+                went(job.position, file);
+                continue;
+            }
+            // Not deleted after all: back under its name.
+            Doubt doubt{errorText(job.error), job.error};
+            if (std::optional<Doubt> back = act.putBack({folder, file}, {job.folder, job.name, {}}))
+                doubt.reason += ", and " + back->reason;
+            if (result.mediumError == 0)
+                held = stays(job.position, doubt) && held;
+        }
+        return held;
+    };
+    const auto leaveFolder = [&] {
+        const bool held = tellUnlinked(true);
+        recheck.reset();
+        act.leave(folder);
+        return held;
+    };
+
     // From the end, so that removing an entry moves only entries already done.
     for (std::size_t position = files.size(); position-- > 0;) {
+        if (!tellUnlinked(false))
+            break;
         if (progress.stopRequested()) {
             result.stopped = true;
             break;
@@ -230,28 +288,18 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
         std::optional<CapturedPair> headers = ahead.take(position);
         const ListedFiles::File file = files.at(position);
         if (files.folderIndexAt(position) != openIndex) {
-            recheck.reset();
-            act.leave(folder);
+            if (!leaveFolder())
+                break;
             folder = Folder::open(file.folder.systemPath);
             openError = folder.isOpen() ? 0 : errno;
             openIndex = files.folderIndexAt(position);
             if (folder.isOpen() && folder.identity() == file.folder.identity)
                 recheck = std::make_unique<Recheck>(folder, *file.folder.rule);
         }
-        const auto stays = [&](const Doubt& doubt) {
-            if (doubt.error == 0 || !mediumIsGone(doubt.error, folder)) {
-                progress.stays(position, doubt.reason);
-                return true;
-            }
-            result.mediumError = doubt.error;
-            result.mediumFolder = file.folder.systemPath;
-            progress.mediumGone(position, doubt.reason);
-            return false;
-        };
         // A folder that could not be opened is not tried again for the rest
         // of its run: each of its entries stays with the same reason.
         if (!folder.isOpen()) {
-            if (stays({errorText(openError), openError}))
+            if (stays(position, {errorText(openError), openError}))
                 continue;
             break;
         }
@@ -277,6 +325,13 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
             if (!doubt) {
                 doubt = recheck->prove(file.systemName, file.stamp, where.status, *headers, raw);
                 if (!doubt) {
+                    // A proven file's unlinkat() keeps the pass waiting on
+                    // nothing: the other thread does it, and it is told of
+                    // once done.
+                    if (act.commitIsUnlink() && ahead.unlink({position, where.folder, where.name})) {
+                        ++unlinking;
+                        continue;
+                    }
                     doubt = act.commit(justified, where);
                 } else if (std::optional<Doubt> back = act.putBack(justified, where)) {
                     doubt->reason += ", and " + back->reason;
@@ -286,18 +341,13 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
             }
         }
         if (doubt) {
-            if (stays(*doubt))
+            if (stays(position, *doubt))
                 continue;
             break;
         }
-        recheck->acted(file.systemName);
-        progress.removed(position);
-        ++result.removed;
-        if (file.folder.rule->kind == MatchRule::Kind::Orphans && isSidecarName(file.systemName, *file.folder.rule))
-            ++result.sidecars;
+        went(position, file);
     }
-    recheck.reset();
-    act.leave(folder);
+    leaveFolder();
     progress.setStatusText(removedText(kind, result.removed - result.sidecars, removal, result.sidecars));
     return result;
 }
