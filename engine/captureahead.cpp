@@ -65,11 +65,16 @@ bool CaptureAhead::unlink(Unlink job)
 {
     if (!worker_.joinable())
         return false;
+    bool idle = false;
     {
         const std::lock_guard lock(mutex_);
         unlinks_.push_back(std::move(job));
+        idle = idle_;
     }
-    changed_.notify_all();
+    // A thread at work finds the unlink when it looks next: waking it costs
+    // a call for nothing.
+    if (idle)
+        changed_.notify_all();
     return true;
 }
 
@@ -87,7 +92,9 @@ void CaptureAhead::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
+        idle_ = true;
         changed_.wait(lock, [&] { return stopping_ || begun_ < queued_ || !unlinks_.empty(); });
+        idle_ = false;
         if (stopping_)
             return;
         // The pass waits for the next file it meets to be read; an unlink
