@@ -20,8 +20,8 @@ RemovalGate::RemovalGate()
         std::perror("pipe2");
         std::abort();
     }
-    gating_ = std::make_unique<ScopedEnvironment>(
-        "PAIRSWEEP_REMOVAL_GATE", std::to_string(arrived_[1]) + ":" + std::to_string(through_[0]));
+    gating_ = std::make_unique<ScopedEnvironment>("PAIRSWEEP_REMOVAL_GATE",
+                                                  std::to_string(arrived_[1]) + ":" + std::to_string(through_[0]));
 }
 
 RemovalGate::~RemovalGate()
