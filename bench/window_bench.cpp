@@ -360,6 +360,12 @@ int benchAnswers(TForm1& mainWindow, const std::string& folder)
     const double time = seconds([&] { form.Clean->click(); });
     longestStall = std::max(longestStall, sinceTick.elapsed());
     ticks.stop();
+    // The pings that came during the last removal are answered now, when the
+    // window next handles its events.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const WmPings::Figures figures = pings.stop();
     std::printf("answers: %zu of %zu deleted in %.1f s\n", listed - form.files->count(), listed, time);
     std::printf("answers: pings %zu sent, %zu answered, %zu over 100 ms; longest unanswered %.0f ms\n", figures.sent,

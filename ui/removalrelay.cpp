@@ -13,6 +13,8 @@
 RemovalRelay::RemovalRelay(pairsweep::RemovalProgress& shown)
     : shown_(shown)
 {
+    pause_.setSingleShot(true);
+    connect(&pause_, &QTimer::timeout, this, &RemovalRelay::deliver);
 }
 
 pairsweep::RemovalResult RemovalRelay::run(const Pass& pass)
@@ -51,7 +53,13 @@ pairsweep::RemovalResult RemovalRelay::run(const Pass& pass)
     while (!ended_)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
+    pause_.stop();
     deliver();
+    pause_.stop();
+    {
+        const std::lock_guard lock(mutex_);
+        deliveryPosted_ = false;
+    }
     if (thrown)
         std::rethrow_exception(thrown);
     return result;
@@ -82,8 +90,9 @@ void RemovalRelay::queue(Report report)
     {
         const std::lock_guard lock(mutex_);
         queued_.push_back(std::move(report));
-        // One delivery takes everything queued until it runs: a fast pass
-        // posts one event for many files, not one each.
+        // One delivery takes everything queued until it runs, and the pause
+        // after it what comes meanwhile: a fast pass posts a few events a
+        // second, not one a file.
         if (std::exchange(deliveryPosted_, true))
             return;
     }
@@ -95,11 +104,13 @@ void RemovalRelay::deliver()
     std::vector<Report> reports;
     {
         const std::lock_guard lock(mutex_);
+        // Nothing came in the pause: the next report goes at once.
+        if (queued_.empty()) {
+            deliveryPosted_ = false;
+            return;
+        }
         reports.swap(queued_);
-        deliveryPosted_ = false;
     }
-    if (reports.empty())
-        return;
     for (const Report& report : reports) {
         switch (report.kind) {
         case Report::Kind::Removed: shown_.removed(report.position); break;
@@ -109,4 +120,5 @@ void RemovalRelay::deliver()
         }
     }
     emit told();
+    pause_.start(kBatchMilliseconds);
 }

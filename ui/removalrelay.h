@@ -5,12 +5,15 @@
 // unanswered (no repaint, the desktop's pings unanswered, an offer to force
 // the program to quit). Here the window's thread only handles its events
 // meanwhile, and what the pass tells reaches the window's side, on the
-// window's thread and in the order told, through its event queue.
+// window's thread and in the order told, through its event queue: at once
+// after a quiet moment, and while files go fast, in batches a few times a
+// second, so that neither thread spends its time on the other.
 #pragma once
 
 #include "removal.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <cstddef>
@@ -39,6 +42,9 @@ public:
     // From any thread: the pass ends after the file in hand.
     void stop() { stopRequested_ = true; }
 
+    // How long what the pass tells waits, at most, once a batch has gone.
+    static constexpr int kBatchMilliseconds = 50;
+
 signals:
     // Some of what the pass told has just reached shown.
     void told();
@@ -62,9 +68,12 @@ private:
 
     pairsweep::RemovalProgress& shown_;
     std::mutex mutex_;
-    std::vector<Report> queued_;   // guarded by mutex_
-    bool deliveryPosted_ = false;  // guarded by mutex_
+    std::vector<Report> queued_;  // guarded by mutex_
+    // A delivery is on its way, or the pause after one has not ended: what
+    // comes meanwhile waits for it. Guarded by mutex_.
+    bool deliveryPosted_ = false;
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> ended_{false};
     QAbstractEventDispatcher* dispatcher_ = nullptr;  // the window's thread's
+    QTimer pause_;                                    // after each batch
 };

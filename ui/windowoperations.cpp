@@ -10,20 +10,10 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-// How often the window shows Clean's progress: often enough that it is seen
-// to move, each time showing the rows gone meanwhile in one batch.
-constexpr int kRemovalRepaintMilliseconds = 50;
-
-}  // namespace
-
 WindowOperations::WindowOperations(Ui::TForm1& form, FileListModel& files)
     : form_(form)
     , files_(files)
 {
-    progressCatchUp_.setSingleShot(true);
-    progressCatchUp_.callOnTimeout([this] { showRemovalProgress(); });
 }
 
 pairsweep::MatchRule WindowOperations::rule()
@@ -94,27 +84,18 @@ void WindowOperations::removalStarting(std::size_t listed)
     handled_ = 0;
     kept_ = 0;
     removalReached_ = listed;
-    shownProgressAge_.invalidate();
     showRemovalProgress();
 }
 
 void WindowOperations::removalEnded()
 {
     removing_ = false;
-    progressCatchUp_.stop();
 }
 
 void WindowOperations::showRemovalProgress()
 {
-    // Each showing lays the list out again: a batch of rows every so often
-    // keeps it moving at little cost, however fast the files go.
-    if (shownProgressAge_.isValid() && shownProgressAge_.elapsed() < kRemovalRepaintMilliseconds) {
-        if (!progressCatchUp_.isActive())
-            progressCatchUp_.start(kRemovalRepaintMilliseconds);
-        return;
-    }
-    progressCatchUp_.stop();
-    shownProgressAge_.start();
+    // What the pass told comes in batches, a few a second at most: each
+    // lays the list out again, the rows gone meanwhile leaving at once.
     showRows();
     // The next row to go stays in view, so that the list is seen to lose its
     // rows from the last up.

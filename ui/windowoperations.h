@@ -11,7 +11,6 @@
 #include "scan.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <cstddef>
 #include <optional>
@@ -46,8 +45,7 @@ public:
     void removalStarting(std::size_t listed);
     void removalEnded();
     // Some of what the pass told has come: the rows gone show, the next ones
-    // to go kept in view, and the status line counts them, at most every so
-    // often.
+    // to go kept in view, and the status line counts them.
     void showRemovalProgress();
 
     // The controls that take the user's input, which Clean and a scan's
@@ -79,9 +77,7 @@ private:
     void showRows();
     Ui::TForm1& form_;
     FileListModel& files_;
-    QElapsedTimer shownRowsAge_;      // since rows were last shown during a scan
-    QElapsedTimer shownProgressAge_;  // since the removal's progress last showed
-    QTimer progressCatchUp_;          // shows what came since, if nothing more does
+    QElapsedTimer shownRowsAge_;  // since rows were last shown during a scan
     std::optional<BusyWindow> waitHeld_;
     bool abandoned_ = false;
     bool removing_ = false;
