@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// Drives the real window offscreen: times Scan (first scan and rescan) against
+// Drives the real window: times Scan (first scan and rescan) against
 // pairsweep-cli -r on the same tree, and Clean against a plain unlinkat loop
-// and against a loop that reads each file's status before removing it.
+// and against a loop that reads each file's status before removing it, all
+// offscreen; and, on an X11 desktop, how long the window leaves the window
+// manager's pings unanswered while Clean runs on a folder.
 //   window_bench scan TREE CLI RUNS
 //   window_bench clean TREE_FOR_WINDOW TREE_FOR_LOOP TREE_FOR_CHECKED_LOOP [loop-first]
+//   window_bench answers FOLDER        (QT_QPA_PLATFORM=xcb, DISPLAY set)
 #include "application.h"
 #include "directoryedit.h"
 #include "filelistmodel.h"
@@ -13,23 +16,31 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char** environ;
 
@@ -199,15 +210,180 @@ int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::str
     return 0;
 }
 
+// The window manager's question "still there?": _NET_WM_PING sent to the
+// window every 10 ms over a connection of its own, and each answer timed. A
+// desktop that waits too long for one offers to force the program to quit.
+class WmPings {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Figures {
+        std::size_t sent = 0;
+        std::size_t answered = 0;
+        std::size_t overTenthOfSecond = 0;
+        double longestMs = 0;  // an unanswered ping counts until stop()
+    };
+
+    explicit WmPings(xcb_window_t window)
+        : window_(window)
+        , connection_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(connection_)) {
+            std::fprintf(stderr, "window_bench: cannot reach the X server\n");
+            std::exit(1);
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        root_ = screen->root;
+        protocols_ = atom("WM_PROTOCOLS");
+        ping_ = atom("_NET_WM_PING");
+        // The answer goes to the root window, for whoever listens there.
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~WmPings()
+    {
+        if (thread_.joinable())
+            stop();
+        xcb_disconnect(connection_);
+    }
+    WmPings(const WmPings&) = delete;
+    WmPings& operator=(const WmPings&) = delete;
+
+    Figures stop()
+    {
+        stopping_ = true;
+        thread_.join();
+        const Clock::time_point end = Clock::now();
+        Figures figures;
+        figures.sent = sent_.size();
+        for (std::size_t i = 0; i < sent_.size(); ++i) {
+            const bool answered = answered_[i] != Clock::time_point();
+            const double ms =
+                std::chrono::duration<double, std::milli>((answered ? answered_[i] : end) - sent_[i]).count();
+            figures.answered += answered;
+            figures.overTenthOfSecond += ms > 100;
+            figures.longestMs = std::max(figures.longestMs, ms);
+        }
+        return figures;
+    }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        const xcb_intern_atom_cookie_t cookie =
+            xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection_, cookie, nullptr), &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    void run()
+    {
+        constexpr auto kEvery = std::chrono::milliseconds(10);
+        Clock::time_point next = Clock::now();
+        while (!stopping_) {
+            if (Clock::now() >= next) {
+                xcb_client_message_event_t event{};
+                event.response_type = XCB_CLIENT_MESSAGE;
+                event.format = 32;
+                event.window = window_;
+                event.type = protocols_;
+                event.data.data32[0] = ping_;
+                event.data.data32[1] = static_cast<std::uint32_t>(sent_.size());
+                event.data.data32[2] = window_;
+                sent_.push_back(Clock::now());
+                answered_.emplace_back();
+                xcb_send_event(connection_, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+                xcb_flush(connection_);
+                next += kEvery;
+            }
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+            pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            poll(&readable, 1, static_cast<int>(std::max<long long>(0, wait)));
+            while (xcb_generic_event_t* received = xcb_poll_for_event(connection_)) {
+                if ((received->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                    const auto* answer = reinterpret_cast<const xcb_client_message_event_t*>(received);
+                    const std::uint32_t number = answer->data.data32[1];
+                    if (answer->type == protocols_ && answer->data.data32[0] == ping_
+                        && answer->data.data32[2] == window_ && number < sent_.size()
+                        && answered_[number] == Clock::time_point())
+                        answered_[number] = Clock::now();
+                }
+                std::free(received);
+            }
+        }
+    }
+
+    xcb_window_t window_;
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+    xcb_atom_t protocols_ = XCB_ATOM_NONE;
+    xcb_atom_t ping_ = XCB_ATOM_NONE;
+    std::vector<Clock::time_point> sent_;      // by the ping's number
+    std::vector<Clock::time_point> answered_;  // zero while unanswered
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// Scans the folder in the window on an X11 desktop, then times Clean on it
+// while the window manager's pings go to the window, and a timer of the
+// window's own asks for it every 5 ms.
+int benchAnswers(TForm1& mainWindow, const std::string& folder)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "window_bench answers: needs QT_QPA_PLATFORM=xcb and an X server\n");
+        return 2;
+    }
+    const Controls form(mainWindow);
+    form.editPath->setDirectory(folder);
+    form.Scan->click();
+    const std::size_t listed = form.files->count();
+    mainWindow.confirmDelete = [] { return true; };
+    // Settled on the desktop: mapped, framed, painted.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    QElapsedTimer sinceTick;
+    qint64 longestStall = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, sinceTick.elapsed());
+        sinceTick.start();
+    });
+    WmPings pings(static_cast<xcb_window_t>(mainWindow.winId()));
+    ticks.start(5);
+    sinceTick.start();
+    const double time = seconds([&] { form.Clean->click(); });
+    longestStall = std::max(longestStall, sinceTick.elapsed());
+    ticks.stop();
+    // The pings that came during the last removal are answered now, when the
+    // window next handles its events.
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const WmPings::Figures figures = pings.stop();
+    std::printf("answers: %zu of %zu deleted in %.1f s\n", listed - form.files->count(), listed, time);
+    std::printf("answers: pings %zu sent, %zu answered, %zu over 100 ms; longest unanswered %.0f ms\n", figures.sent,
+                figures.answered, figures.overTenthOfSecond, figures.longestMs);
+    std::printf("answers: longest time without handling events %lld ms\n", static_cast<long long>(longestStall));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (argc < 5) {
+    const bool answers = argc == 3 && std::string(argv[1]) == "answers";
+    if (argc < 5 && !answers) {
         std::fprintf(stderr,
                      "usage: window_bench scan TREE CLI RUNS | clean TREE_FOR_WINDOW TREE_FOR_LOOP "
-                     "TREE_FOR_CHECKED_LOOP [loop-first]\n");
+                     "TREE_FOR_CHECKED_LOOP [loop-first] | answers FOLDER\n");
         return 2;
     }
     int qtArgc = 1;
@@ -216,6 +392,8 @@ int main(int argc, char* argv[])
     form.show();
     QCoreApplication::processEvents();
     const std::string mode = argv[1];
+    if (answers)
+        return benchAnswers(form, argv[2]);
     if (mode == "scan")
         return benchScan(form, argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 7);
     return benchClean(form, argv[2], argv[3], argv[4], argc > 5 && std::string(argv[5]) == "loop-first");

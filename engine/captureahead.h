@@ -88,7 +88,7 @@ private:
     std::size_t begun_ = 0;
     std::size_t taken_ = 0;
     bool stopping_ = false;
-    bool idle_ = false;  // the thread waits for work
+    bool idle_ = false;           // the thread waits for work
     std::deque<Unlink> unlinks_;  // handed over, not yet begun
     std::size_t unlinking_ = 0;   // begun, not yet done
     std::vector<Unlink> unlinked_;

@@ -2,7 +2,7 @@
 # SPDX-FileCopyrightText: 2026 The Pairsweep developers
 # Run by cpack on the staged files, before it packs them: what Debian asks of
 # a package beyond what `cmake --install` lays out. The copyright and the
-# changelog in the package's documentation folder, man pages compressed with
+# changelog, signed by the package's maintainer, in its documentation folder, man pages compressed with
 # gzip -9n (no name, no time stamp, so the package builds the same twice),
 # and Dolphin's service menu not executable: KIO trusts a service menu that
 # root owns, as dpkg's files are, and lintian takes an executable file that
@@ -28,10 +28,17 @@ foreach(menu IN LISTS menus)
     file(CHMOD "${menu}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endforeach()
 
+if(NOT CPACK_DEBIAN_PACKAGE_MAINTAINER)
+    message(FATAL_ERROR "The package names no maintainer: configure again with DEBFULLNAME and DEBEMAIL set, "
+                        "or with -DPAIRSWEEP_PACKAGE_MAINTAINER=\"Name <address>\"")
+endif()
 set(docs "${root}/share/doc/${CPACK_PACKAGE_NAME}")
 file(COPY ${CPACK_PAIRSWEEP_DEB_DOCS} DESTINATION "${docs}"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-# A native package's changelog goes by this name.
+# Signed by the maintainer that the control file names. A native package's
+# changelog goes by this name.
+configure_file("${CPACK_PAIRSWEEP_DEB_CHANGELOG}" "${docs}/changelog" @ONLY)
+file(CHMOD "${docs}/changelog" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 gzip_n("${docs}/changelog")
 
 # The compiler's name and version in each program say nothing a user needs;

@@ -101,6 +101,13 @@ string(REGEX MATCH "^pairsweep \\(([^)]+)\\)" top "${changelog}")
 if(NOT CMAKE_MATCH_1 STREQUAL version)
     message(FATAL_ERROR "the changelog's newest entry is ${CMAKE_MATCH_1}, the package ${version}")
 endif()
+# Signed by the maintainer the control file names: whoever built it.
+execute_process(COMMAND dpkg-deb -f ${packages} Maintainer OUTPUT_VARIABLE maintainer
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(FIND "${changelog}" "\n -- ${maintainer}  " signed)
+if(maintainer STREQUAL "" OR signed EQUAL -1)
+    message(FATAL_ERROR "the changelog is not signed by the maintainer ${maintainer}:\n${changelog}")
+endif()
 
 # Every tag lintian shows, informational and pedantic ones included, as
 # Debian's own CI runs it; errors and warnings fail.
@@ -122,6 +129,21 @@ file(STRINGS ${BUILD}/CMakeCache.txt build_type REGEX "^CMAKE_BUILD_TYPE:")
 set(hardening_tag "hardening-[a-z-]*")
 if(build_type MATCHES "=Debug$")
     set(hardening_tag "hardening-(no-bindnow|no-relro|no-pie|no-stackprotector|broken-[a-z-]*)")
+else()
+    # lintian guesses fortification from the names a program imports: one
+    # that calls no function glibc checks at run time (the window's calls
+    # read() into a buffer of fixed size, which the compiler checks as it
+    # builds, and pread() into one whose size it cannot know) is tagged as
+    # if it were built without it. That guess is let pass for the window
+    # alone, once the command-line program built with the same flags shows
+    # that the checks are in.
+    find_program(NM nm REQUIRED)
+    execute_process(COMMAND ${NM} -D --undefined-only ${OUT}/unpacked/usr/bin/pairsweep-cli OUTPUT_VARIABLE imports)
+    string(REGEX MATCH "__[a-z0-9_]+_chk@" checked "${imports}")
+    if(NOT checked)
+        message(FATAL_ERROR "pairsweep-cli calls no checked function: the build is not fortified")
+    endif()
+    string(REPLACE "I: pairsweep: hardening-no-fortify-functions [usr/bin/pairsweep]" "" report "${report}")
 endif()
 string(REGEX MATCH "(^|\n)[A-Z]: [^ ]+ ${hardening_tag}[^\n]*" unhardened "${report}")
 if(unhardened)

@@ -7,15 +7,30 @@
 #include <QWidget>
 #include <QWindow>
 
-BusyWindow::BusyWindow(QWidget& window)
+BusyWindow::BusyWindow(QWidget& window, const std::vector<QWidget*>& controls)
     : window_(window)
+    , focus_(window.focusWidget())
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::instance()->installEventFilter(this);
+    for (QWidget* control : controls) {
+        // Only what was set enabled: a control disabled already stays so.
+        if (control->testAttribute(Qt::WA_ForceDisabled))
+            continue;
+        disabled_.emplace_back(control);
+        control->setEnabled(false);
+    }
 }
 
 BusyWindow::~BusyWindow()
 {
+    for (const QPointer<QWidget>& control : disabled_)
+        if (control)
+            control->setEnabled(true);
+    // A control that loses its focus as it is disabled does not get it back
+    // when enabled again; typing goes on where it was.
+    if (focus_ && focus_->isEnabled())
+        focus_->setFocus(Qt::OtherFocusReason);
     QCoreApplication::instance()->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
 }

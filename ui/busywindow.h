@@ -2,17 +2,21 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // A window at work: while one of these lives, the window still repaints and
 // can be closed, but none of its controls takes input (clicks, keys, the
-// wheel, drops), as if a modal dialog were open over it; a busy cursor shows
-// that it works. Input that arrives meanwhile is dropped, not kept for later.
+// wheel, drops), as if a modal dialog were open over it. A busy cursor shows
+// that it works, and the controls it is given show that they take nothing:
+// they are disabled until it ends, then each is as it was, and the focus
+// where it was. Input that arrives meanwhile is dropped, not kept for later.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
-class QWidget;
+#include <vector>
 
 class BusyWindow : public QObject {
 public:
-    explicit BusyWindow(QWidget& window);
+    BusyWindow(QWidget& window, const std::vector<QWidget*>& controls);
     ~BusyWindow() override;
     BusyWindow(const BusyWindow&) = delete;
     BusyWindow& operator=(const BusyWindow&) = delete;
@@ -27,4 +31,7 @@ private:
     bool belongsToWindow(QObject* receiver) const;
 
     QWidget& window_;
+    // The controls that were enabled, which it disabled.
+    std::vector<QPointer<QWidget>> disabled_;
+    QPointer<QWidget> focus_;
 };

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -42,11 +43,32 @@ StatusLine::StatusLine(QWidget* parent)
 void StatusLine::setSimpleText(const QString& text)
 {
     text_ = text;
+    if (std::exchange(whole_, false))
+        fitLines();
     if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kShowInterval)
         showText();
     else if (!catchUp_.isActive())
         catchUp_.start(kShowInterval);
     emit simpleTextChanged(text);
+}
+
+void StatusLine::setWholeText(const QString& text)
+{
+    text_ = text;
+    whole_ = true;
+    fitLines();
+    showText();
+    emit simpleTextChanged(text);
+}
+
+void StatusLine::fitLines()
+{
+    const int height = labelHeight(reservedLines(width()));
+    if (height == label_->height())
+        return;
+    label_->setFixedHeight(height);
+    // The window places the bar again at its new height.
+    updateGeometry();
 }
 
 int StatusLine::labelWidth(int width) const
@@ -73,7 +95,8 @@ int StatusLine::labelHeight(int lines) const
 
 int StatusLine::reservedLines(int width) const
 {
-    return linesFor(widestCountText(), labelWidth(width));
+    const int lines = linesFor(widestCountText(), labelWidth(width));
+    return whole_ ? std::max(lines, linesFor(text_, labelWidth(width))) : lines;
 }
 
 int StatusLine::heightForWidth(int width) const

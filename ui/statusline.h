@@ -12,7 +12,9 @@
 // needs at its width and font (one, unless the font is large or the window
 // narrow), so that its height does not jump with each text. A text that
 // needs more, such as a long folder's path, is shortened in its middle to
-// one line, and shows whole as the bar's tooltip.
+// one line, and shows whole as the bar's tooltip. A text set whole (the
+// sentences that end a command) is never shortened: the bar takes the lines
+// it needs until the next text.
 #pragma once
 
 #include <QElapsedTimer>
@@ -29,6 +31,8 @@ public:
 
     QString simpleText() const { return text_; }
     void setSimpleText(const QString& text);
+    // Replaces the text as setSimpleText() does, and shows all of it at once.
+    void setWholeText(const QString& text);
 
     // The lines the bar keeps room for at this width of its own.
     int reservedLines(int width) const;
@@ -44,6 +48,8 @@ protected:
 
 private:
     void showText();
+    // Gives the label the height of the lines kept at the bar's width.
+    void fitLines();
     // The label's width when the bar is this wide.
     int labelWidth(int width) const;
     int linesFor(const QString& text, int width) const;
@@ -51,6 +57,7 @@ private:
 
     QLabel* label_;
     QString text_;
+    bool whole_ = false;  // text_ was set whole
     QElapsedTimer sinceShown_;
     QTimer catchUp_;
 };

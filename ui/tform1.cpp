@@ -10,9 +10,11 @@
 #include "opener.h"
 #include "placement.h"
 #include "removal.h"
+#include "removalrelay.h"
 #include "scan.h"
 #include "ui_tform1.h"
 #include "windowoperations.h"
+#include "windowtexts.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -202,24 +204,49 @@ void TForm1::ScanClick()
     TotalSize = result.totalSize;
     if (files_->count() > 0)
         ui->Clean->setEnabled(true);
+    // A camera's card names its files DSC_0001.JPG: a scan that passed over
+    // such names says why they are not listed.
+    if (result.otherJpegNames > 0)
+        ui->StatusBar1->setWholeText(
+            withSentence(ui->StatusBar1->simpleText(), otherJpegNamesText(result.otherJpegNames)));
 }
 
 void TForm1::CleanClick()
 {
     if (!confirmDelete())
         return;
-    // The pass repaints the window as it goes, rows leaving in batches, but
-    // until it ends the window takes no input, as while the confirmation was
-    // open: nothing may start a scan or touch the list under it.
-    const BusyWindow busy(*this);
-    ++removalsRunning_;
-    struct Running {
-        int& removals;
-        ~Running() { --removals; }
-    } running{removalsRunning_};
+    // The pass runs on a thread of its own while the window repaints, its
+    // rows leaving as their files go and the status line counting them. Until
+    // it ends the window takes no input, as while the confirmation was open,
+    // and its controls show it: nothing may start a scan or touch the list
+    // that the pass reads.
+    const BusyWindow busy(*this, operations_->inputControls());
+    const QString before = ui->StatusBar1->simpleText();
     SettleOnExit settle{*files_};
-    operations_->removalStarting();
-    pairsweep::DeleteListedFiles(files_->files(), *operations_);
+    const pairsweep::ListedFiles& listed = files_->files();
+    RemovalRelay relay(*operations_);
+    connect(&relay, &RemovalRelay::told, this, [this] { operations_->showRemovalProgress(); });
+    removal_ = &relay;
+    struct Running {
+        TForm1& form;
+        ~Running()
+        {
+            form.removal_ = nullptr;
+            form.operations_->removalEnded();
+        }
+    } running{*this};
+    operations_->removalStarting(listed.size());
+    try {
+        relay.run(
+            [&listed](pairsweep::RemovalProgress& progress) { return pairsweep::DeleteListedFiles(listed, progress); });
+    } catch (...) {
+        // What the pass did stays done and shown; the status line says what
+        // it said before, since no count of the pass can be trusted.
+        ui->StatusBar1->setSimpleText(before);
+        throw;
+    }
+    if (const std::size_t stayed = files_->count())
+        ui->StatusBar1->setWholeText(withSentence(ui->StatusBar1->simpleText(), stayedText(stayed)));
 }
 
 void TForm1::lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/, int x, int y)
@@ -279,6 +306,11 @@ std::optional<std::string> TForm1::selectedFile()
 
 pairsweep::ScanResult TForm1::ScanFolder(const std::string& folder)
 {
+    // However the scan ends, a wait it was in is over.
+    struct WaitEnds {
+        WindowOperations& operations;
+        ~WaitEnds() { operations.waitEnded(); }
+    } waitEnds{*operations_};
     return pairsweep::ScanFolder(folder, *operations_, *operations_, *operations_);
 }
 
@@ -374,8 +406,8 @@ void TForm1::closeEvent(QCloseEvent* event)
     if (scansRunning_ > 0)
         operations_->abandonScans();
     // Clean finishes the file in hand and stops, the rest staying listed.
-    if (removalsRunning_ > 0)
-        operations_->stopRemoval();
+    if (removal_)
+        removal_->stop();
     QWidget::closeEvent(event);
 }
 

@@ -34,6 +34,7 @@ class AnchorLayout;
 class FileListModel;
 class QMenu;
 class QScreen;
+class RemovalRelay;
 class WindowOperations;
 
 class TForm1 : public QWidget {
@@ -97,7 +98,7 @@ private:
     bool placed_ = false;
     bool checkFrame_ = false;  // until the first paint after placing
     int scansRunning_ = 0;
-    int removalsRunning_ = 0;
+    RemovalRelay* removal_ = nullptr;  // while Clean runs
     std::vector<std::string> namesWhenShown_;
 };
 

@@ -6,16 +6,9 @@
 #include "pathencoding.h"
 #include "shownpath.h"
 #include "ui_tform1.h"
+#include "windowtexts.h"
 
 #include <QCoreApplication>
-
-namespace {
-
-// How often the window repaints while Clean runs: often enough that it never
-// looks hung, each time showing the rows gone meanwhile in one batch.
-constexpr int kRemovalRepaintMilliseconds = 50;
-
-}  // namespace
 
 WindowOperations::WindowOperations(Ui::TForm1& form, FileListModel& files)
     : form_(form)
@@ -47,12 +40,14 @@ std::size_t WindowOperations::count() const
 
 void WindowOperations::setStatusText(const std::string& text)
 {
+    passTold_ = removing_;
     // The texts name folders, which may hold control characters.
     form_.StatusBar1->setSimpleText(shownPath(text));
 }
 
 bool WindowOperations::keepGoing()
 {
+    waitEnded();
     // Showing new rows lays the whole list out again: a few times a second
     // keeps the list moving without costing more than the scan itself.
     if (!shownRowsAge_.isValid() || shownRowsAge_.elapsed() >= 100) {
@@ -66,35 +61,49 @@ bool WindowOperations::keepGoing()
 
 void WindowOperations::stillWaiting()
 {
-    // Repaint, and show the rows found so far; input waits until the scan
-    // lets events through before its next subfolder, where a click on Scan
-    // may start over.
+    // Repaint, and show the rows found so far. Until the scan lets events
+    // through again, before its next subfolder (where a click on Scan may
+    // start over), the window takes no input and its controls show it.
+    if (!waitHeld_)
+        waitHeld_.emplace(*form_.lbFiles->window(), inputControls());
     showRows();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents();
 }
 
-void WindowOperations::removalStarting()
+std::vector<QWidget*> WindowOperations::inputControls() const
 {
-    removalStopped_ = false;
-    removalReached_ = files_.count();
-    paintedAge_.invalidate();
+    return {form_.editPath, form_.editPath->button(), form_.cbSubfolders, form_.comboExtension, form_.Scan, form_.Clean,
+            form_.lbFiles};
 }
 
-bool WindowOperations::stopRequested()
+void WindowOperations::removalStarting(std::size_t listed)
 {
-    // Before each file. The window takes no input meanwhile (TForm1 blocks
-    // it), so handling events here only repaints, and carries a close of the
-    // window, which ends the pass here.
-    if (!paintedAge_.isValid() || paintedAge_.elapsed() >= kRemovalRepaintMilliseconds) {
-        paintedAge_.start();
-        showRows();
-        // The next row to go stays in view, so that the list is seen to
-        // lose its rows from the last up.
-        if (removalReached_ > 0)
-            form_.lbFiles->scrollTo(files_.index(static_cast<int>(removalReached_ - 1)));
-        QCoreApplication::processEvents();
-    }
-    return removalStopped_;
+    removing_ = true;
+    passTold_ = false;
+    listed_ = listed;
+    handled_ = 0;
+    kept_ = 0;
+    removalReached_ = listed;
+    showRemovalProgress();
+}
+
+void WindowOperations::removalEnded()
+{
+    removing_ = false;
+}
+
+void WindowOperations::showRemovalProgress()
+{
+    // What the pass told comes in batches, a few a second at most: each
+    // lays the list out again, the rows gone meanwhile leaving at once.
+    showRows();
+    // The next row to go stays in view, so that the list is seen to lose its
+    // rows from the last up.
+    if (removalReached_ > 0)
+        form_.lbFiles->scrollTo(files_.index(static_cast<int>(removalReached_ - 1)));
+    // Once the pass has said how it ended, that is what shows.
+    if (!passTold_)
+        form_.StatusBar1->setSimpleText(cleanProgressText(handled_, listed_, kept_));
 }
 
 void WindowOperations::showRows()
@@ -109,12 +118,15 @@ void WindowOperations::showRows()
 void WindowOperations::removed(std::size_t position)
 {
     removalReached_ = position;
+    ++handled_;
     files_.removeAt(position);
 }
 
 void WindowOperations::stays(std::size_t position, const std::string& reason)
 {
     removalReached_ = position;
+    ++handled_;
+    ++kept_;
     files_.setDeletionFailure(position, reason);
 }
 

@@ -6,13 +6,16 @@
 // removal pass; nothing outside ui/ sees it.
 #pragma once
 
+#include "busywindow.h"
 #include "removal.h"
 #include "scan.h"
 
 #include <QElapsedTimer>
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Ui {
 class TForm1;
@@ -36,10 +39,21 @@ public:
     // letting events through, adding nothing more, so that the list, the
     // count and the total are the new scan's alone.
     void scanStarting() { ++scansStarted_; }
-    // A removal pass starts, and the window has been closed while it runs:
-    // the pass ends after the file in hand.
-    void removalStarting();
-    void stopRemoval() { removalStopped_ = true; }
+    // A removal pass of this many files starts: from now on, until it ends,
+    // the status line tells how far it is. The pass itself runs on another
+    // thread; what it tells comes here on the window's.
+    void removalStarting(std::size_t listed);
+    void removalEnded();
+    // Some of what the pass told has come: the rows gone show, the next ones
+    // to go kept in view, and the status line counts them.
+    void showRemovalProgress();
+
+    // The controls that take the user's input, which Clean and a scan's
+    // wait hold.
+    std::vector<QWidget*> inputControls() const;
+    // A scan that waited on the file system has gone on or ended: the window
+    // takes input again.
+    void waitEnded() { waitHeld_.reset(); }
 
     // The scan.
     pairsweep::MatchRule rule() override;
@@ -52,23 +66,25 @@ public:
     bool waitsAlive() const override { return true; }
     void stillWaiting() override;
 
-    // The removal pass.
+    // The removal pass, as told on the window's thread.
     void removed(std::size_t position) override;
     void stays(std::size_t position, const std::string& reason) override;
     // The card or share went: the row in hand tells why the pass ended.
     void mediumGone(std::size_t position, const std::string& reason) override;
-    bool stopRequested() override;
 
 private:
     // Shows the rows listed and removed so far.
     void showRows();
-
     Ui::TForm1& form_;
     FileListModel& files_;
     QElapsedTimer shownRowsAge_;  // since rows were last shown during a scan
-    QElapsedTimer paintedAge_;    // since the window last repainted during a removal pass
+    std::optional<BusyWindow> waitHeld_;
     bool abandoned_ = false;
-    bool removalStopped_ = false;
+    bool removing_ = false;
+    bool passTold_ = false;    // the pass has written its own text
+    std::size_t listed_ = 0;   // of the removal pass
+    std::size_t handled_ = 0;  // removed or kept so far
+    std::size_t kept_ = 0;
     std::size_t removalReached_ = 0;  // the position the pass handled last
     unsigned long long scansStarted_ = 0;
 };

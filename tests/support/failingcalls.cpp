@@ -10,6 +10,10 @@
 //                                 rename(), renameat() and renameat2()
 //   PAIRSWEEP_SLOW_READDIR_IN     a folder that is slow to read, as /proc shows it
 //   PAIRSWEEP_SLOW_READDIR_MS     the pause before each readdir() of it
+//   PAIRSWEEP_REMOVAL_GATE        "A:B", two descriptors of the process: each
+//                                 unlinkat() writes a byte to A, then waits
+//                                 for a byte (or the end) on B before it acts
+//                                 (see removalgate.h)
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +68,25 @@ void takeTime()
     }
 }
 
+// A removal that waits until a test lets it through, having told the test
+// that it arrived.
+void waitAtGate()
+{
+    const char* gate = std::getenv("PAIRSWEEP_REMOVAL_GATE");
+    if (!gate)
+        return;
+    char* rest = nullptr;
+    const long arrived = std::strtol(gate, &rest, 10);
+    if (*rest != ':')
+        return;
+    const long through = std::strtol(rest + 1, nullptr, 10);
+    char byte = 'x';
+    while (write(static_cast<int>(arrived), &byte, 1) < 0 && errno == EINTR) {
+    }
+    while (read(static_cast<int>(through), &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
 // A slow card or share: each entry of the folder takes its time to come.
 void takeReadingTime(DIR* stream)
 {
@@ -83,6 +106,7 @@ extern "C" {
 int unlinkat(int folder, const char* name, int flags)
 {
     static auto real = reinterpret_cast<int (*)(int, const char*, int)>(dlsym(RTLD_NEXT, "unlinkat"));
+    waitAtGate();
     takeTime();
     return real(folder, name, flags);
 }

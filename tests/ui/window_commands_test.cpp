@@ -6,6 +6,7 @@
 #include "capturefiles.h"
 #include "changedroot.h"
 #include "matching.h"
+#include "removalrelay.h"
 #include "swappedfolder.h"
 #include "temptree.h"
 #include "twopairs.h"
@@ -17,15 +18,17 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,50 +90,27 @@ void scanWithEventsBeforeTheFirstSubfolder(WindowUnderTest& form, const std::str
     QObject::disconnect(watch);
 }
 
-// A folder of pairs p0..p(count-1), with the window showing it scanned and
-// Yes as the answer to the delete confirmation.
-struct ScannedPairs {
-    explicit ScannedPairs(int count)
+// What reaches the window's side of a removal pass, and whether all of it
+// came on the thread the test runs on.
+struct Recorded : pairsweep::RemovalProgress {
+    QStringList calls;
+    int elsewhere = 0;
+    const std::thread::id thread = std::this_thread::get_id();
+    void note(const QString& call)
     {
-        for (int i = 0; i < count; ++i) {
-            tree.file("p" + std::to_string(i) + ".jpg");
-            tree.file("p" + std::to_string(i) + ".NEF", 1);
-        }
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            qFatal("the window was never shown");
-        scanFolder(form, tree.root());
-        listed = listedRows(form);
-        form.confirmDelete = [] { return true; };
+        elsewhere += std::this_thread::get_id() != thread;
+        calls << call;
     }
-    TempTree tree;
-    WindowUnderTest form;
-    QStringList listed;
-};
-
-// Runs each step in turn where the window next handles events during a
-// command, one step each time. Between steps the window waits long enough
-// that Clean lets it handle events again after the next file.
-class StepsDuringCommand {
-public:
-    explicit StepsDuringCommand(std::vector<std::function<void()>> steps)
-        : steps_(std::move(steps))
+    void removed(std::size_t position) override { note("removed " + QString::number(position)); }
+    void stays(std::size_t position, const std::string& reason) override
     {
-        QTimer::singleShot(0, [this] { next(); });
+        note("stays " + QString::number(position) + " " + q(reason));
     }
-    std::size_t taken() const { return taken_; }
-
-private:
-    void next()
+    void mediumGone(std::size_t position, const std::string& reason) override
     {
-        steps_[taken_++]();
-        if (taken_ == steps_.size())
-            return;
-        QThread::msleep(150);
-        QTimer::singleShot(0, [this] { next(); });
+        note("medium gone " + QString::number(position) + " " + q(reason));
     }
-    std::vector<std::function<void()>> steps_;
-    std::size_t taken_ = 0;
+    void setStatusText(const std::string& text) override { note("text " + q(text)); }
 };
 
 }  // namespace
@@ -288,7 +268,7 @@ private slots:
         form.confirmDelete = [] { return true; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(pairs.tree.path("b.jpg"))}));
-        QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted"));
+        QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list"));
         QVERIFY(pairs.tree.exists("b.jpg"));
 
         pairs.tree.rename("b.NEF.away", "b.NEF");
@@ -362,14 +342,14 @@ private slots:
         form.confirmDelete = [] { return true; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(tree.path("dsc_0001.jpg"))}));
-        QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) deleted"));
+        QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list"));
         QCOMPARE(form.lbFiles->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
                  q(tree.path("dsc_0001.jpg")) + "\n" + pairsweep::kRawFileAnotherPhoto);
         QVERIFY(tree.exists("dsc_0001.jpg") && !tree.exists("dsc_0002.jpg") && !tree.exists("dsc_0003.jpg"));
     }
 
     // A row that Clean leaves in place tells why in its tooltip; the status
-    // line says only how many were deleted.
+    // line says how many were deleted and how many stayed.
     void aRowThatStaysShowsWhyAsItsTooltip_data()
     {
         QTest::addColumn<bool>("swapFolder");
@@ -403,7 +383,7 @@ private slots:
         form.confirmDelete = [] { return true; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(stays)}));
-        QCOMPARE(form.StatusBar1->simpleText(), QString("3 JPEG file(s) deleted"));
+        QCOMPARE(form.StatusBar1->simpleText(), QString("3 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list"));
         const QModelIndex row = form.lbFiles->model()->index(0, 0);
         QCOMPARE(row.data(Qt::ToolTipRole).toString(), q(stays) + "\n" + reason);
         QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), reason);
@@ -456,93 +436,6 @@ private slots:
         listPath(files, "r0");
         files.settle();
         QCOMPARE(files.index(0, 0).data(Qt::ToolTipRole).toString(), QString("r0"));
-    }
-
-    // While Clean deletes, the window repaints, the list loses its rows as
-    // their files go, and nothing the user does reaches a control.
-    void cleanShowsRowsGoingAndTakesNoInput()
-    {
-        ScannedPairs pairs(6);
-        WindowUnderTest& form = pairs.form;
-        const QString field = form.editPath->text();
-        form.lbFiles->setCurrentIndex(form.lbFiles->model()->index(0, 0));
-        StatusLog log(form);
-
-        QStringList rowsAtStart, rowsAfterOneFile, errors;
-        std::optional<Qt::CursorShape> cursor;
-        bool deletedBeforeStart = true;
-        int asked = 0;
-        // Had a click gone through, its error would be reported here, not in
-        // a box that waits for an answer.
-        ScopedValue<decltype(Application::askUnhandledError)> errorBox(
-            application().askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
-        const StepsDuringCommand steps({
-            [&] {
-                form.confirmDelete = [&] { return ++asked, false; };
-                rowsAtStart = listedRows(form);
-                deletedBeforeStart = !pairs.tree.exists("p0.jpg") || !pairs.tree.exists("p5.jpg");
-                if (const QCursor* busy = QApplication::overrideCursor())
-                    cursor = busy->shape();
-                // A click on Scan would clear the list the pass is reading;
-                // typing, a row click, the wheel and the menu key do nothing.
-                QTest::mouseClick(form.Scan, Qt::LeftButton);
-                QTest::mouseClick(form.Clean, Qt::LeftButton);
-                QTest::keyClicks(form.editPath, "typed");
-                QTest::keyClick(form.cbSubfolders, Qt::Key_Space);
-                QTest::mouseClick(form.lbFiles->viewport(), Qt::LeftButton, {},
-                                  form.lbFiles->visualRect(form.lbFiles->model()->index(1, 0)).center());
-                QTest::keyClick(form.lbFiles, Qt::Key_Menu);
-            },
-            [&] { rowsAfterOneFile = listedRows(form); },
-        });
-        int menus = 0;
-        form.openPopupMenu = [&](const QPoint&) { ++menus; };
-        QTest::mouseClick(form.Clean, Qt::LeftButton);
-
-        QCOMPARE(steps.taken(), std::size_t{2});
-        QVERIFY(!deletedBeforeStart);
-        QCOMPARE(rowsAtStart, pairs.listed);
-        // The pass goes from the last row up; one file went between the steps.
-        QCOMPARE(rowsAfterOneFile, pairs.listed.mid(0, 5));
-        QCOMPARE(menus, 0);
-        QCOMPARE(asked, 0);
-        QCOMPARE(errors, QStringList());
-        QCOMPARE(log.texts(), QStringList({"6 JPEG file(s) deleted"}));
-        QCOMPARE(form.editPath->text(), field);
-        QVERIFY(!form.cbSubfolders->isChecked());
-        QCOMPARE(form.lbFiles->model()->rowCount(), 0);
-        for (int i = 0; i < 6; ++i) {
-            QVERIFY(!pairs.tree.exists("p" + std::to_string(i) + ".jpg"));
-            QVERIFY(pairs.tree.exists("p" + std::to_string(i) + ".NEF"));
-        }
-        QCOMPARE(cursor, std::optional<Qt::CursorShape>(Qt::WaitCursor));
-        // Once Clean is over, the window takes input again.
-        QCOMPARE(QApplication::overrideCursor(), nullptr);
-        QTest::mouseClick(form.Scan, Qt::LeftButton);
-        QCOMPARE(form.StatusBar1->simpleText(), QString("0 JPEG file(s) found. Total file size: 0 bytes"));
-    }
-
-    // Closing the window during Clean finishes the file in hand and stops
-    // there; the files not yet reached stay, and stay listed.
-    void closingTheWindowDuringCleanStopsAfterTheFileInHand()
-    {
-        ScannedPairs pairs(5);
-        WindowUnderTest& form = pairs.form;
-        const StepsDuringCommand steps({
-            [] {},
-            [&] { form.close(); },
-        });
-        QTest::mouseClick(form.Clean, Qt::LeftButton);
-
-        QCOMPARE(steps.taken(), std::size_t{2});
-        QVERIFY(!form.isVisible());
-        QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted"));
-        QCOMPARE(listedRows(form), pairs.listed.mid(0, 4));
-        int kept = 0;
-        for (int i = 0; i < 5; ++i)
-            kept += pairs.tree.exists("p" + std::to_string(i) + ".jpg");
-        QCOMPARE(kept, 4);
-        QVERIFY(!pairs.tree.exists(pairs.listed.last().section('/', -1).toStdString()));
     }
 
     // What the removal pass reads stays where it was while rows leave the
@@ -846,6 +739,131 @@ private slots:
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted"));
         QVERIFY(!tree.exists(inner + name.toStdString() + ".jpg"));
         QVERIFY(tree.exists(inner + name.toStdString() + ".NEF"));
+    }
+
+    // A camera's card names its files DSC_0001.JPG: a scan that passes over
+    // such names says how many, after the count and total, and the status
+    // line shows the whole of it; the next scan's text takes the line back.
+    void aScanPassingOverOtherSpellingsOfJpgSaysSo_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("subfolders");
+        QTest::addColumn<QString>("status");
+        const QString passedOver =
+            ". 2 file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is taken here";
+        QTest::newRow("a camera card") << QStringList({"DSC_0001.JPG", "DSC_0001.NEF", "DSC_0002.JPG", "DSC_0002.NEF"})
+                                       << false << "0 JPEG file(s) found. Total file size: 0 bytes" + passedOver;
+        QTest::newRow("some listed, some passed over")
+            << QStringList({"a.jpg", "a.NEF", "b.Jpg", "b.NEF", "c.jpeg"}) << false
+            << "1 JPEG file(s) found. Total file size: 0 bytes" + passedOver;
+        QTest::newRow("counted in every folder read")
+            << QStringList({"top.JPEG", "sub/x.jpg", "sub/x.NEF", "sub/y.JPG"}) << true
+            << "1 JPEG file(s) found. Total file size: 0 bytes" + passedOver;
+        QTest::newRow("only in folders not read") << QStringList({"a.jpg", "a.NEF", "sub/y.JPG", "sub/z.JPG"}) << false
+                                                  << "1 JPEG file(s) found. Total file size: 0 bytes";
+        QTest::newRow("no other spelling") << QStringList({"a.jpg", "a.NEF", "b.jpgx", "c.JPG.NEF"}) << false
+                                           << "1 JPEG file(s) found. Total file size: 0 bytes";
+    }
+
+    void aScanPassingOverOtherSpellingsOfJpgSaysSo()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, subfolders);
+        QFETCH(QString, status);
+        TempTree tree;
+        tree.folder("sub");
+        for (const QString& file : files)
+            tree.file(file.toStdString());
+        TwoPairs plain;
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        scanFolder(form, plain.tree.root());
+        const int barHeight = form.StatusBar1->height();
+
+        form.cbSubfolders->setChecked(subfolders);
+        scanFolder(form, tree.root());
+        QCOMPARE(form.StatusBar1->simpleText(), status);
+        const auto* label = form.StatusBar1->findChild<QLabel*>("StatusBar1Text");
+        QTRY_COMPARE(label->text(), status);
+        QCOMPARE(form.StatusBar1->toolTip(), QString());
+        // Taller where the text needs it, the list making room.
+        QTRY_COMPARE(form.StatusBar1->height() > barHeight, status.contains("lower case"));
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(form.lbFiles->geometry().bottom() < form.StatusBar1->y());
+        QCOMPARE(form.StatusBar1->geometry().bottom(), form.height() - 1);
+
+        form.cbSubfolders->setChecked(false);
+        scanFolder(form, plain.tree.root());
+        QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) found. Total file size: 2.86 MB"));
+        QTRY_COMPARE(form.StatusBar1->height(), barHeight);
+    }
+
+    // The removal pass runs on a thread of its own; what it tells reaches
+    // the window's side on the window's thread, in the order told, before
+    // run() returns.
+    void theRelayHandsWhatThePassTellsToTheWindowsThread()
+    {
+        Recorded shown;
+        RemovalRelay relay(shown);
+        int told = 0;
+        connect(&relay, &RemovalRelay::told, &relay, [&] { ++told; });
+        std::thread::id passThread;
+        const pairsweep::RemovalResult result = relay.run([&](pairsweep::RemovalProgress& progress) {
+            passThread = std::this_thread::get_id();
+            progress.removed(4);
+            progress.stays(3, "kept");
+            progress.mediumGone(2, "gone");
+            progress.setStatusText("1 JPEG file(s) deleted");
+            pairsweep::RemovalResult ended;
+            ended.removed = 1;
+            return ended;
+        });
+        QCOMPARE(result.removed, std::size_t{1});
+        QVERIFY(passThread != std::thread::id() && passThread != std::this_thread::get_id());
+        QCOMPARE(shown.calls,
+                 QStringList({"removed 4", "stays 3 kept", "medium gone 2 gone", "text 1 JPEG file(s) deleted"}));
+        QCOMPARE(shown.elsewhere, 0);
+        QVERIFY(told >= 1);
+    }
+
+    // What the pass throws is thrown where run() was called, once all it told
+    // before has arrived.
+    void theRelayThrowsWhatThePassThrew()
+    {
+        Recorded shown;
+        RemovalRelay relay(shown);
+        QString thrown;
+        try {
+            relay.run([](pairsweep::RemovalProgress& progress) -> pairsweep::RemovalResult {
+                progress.removed(7);
+                throw std::runtime_error("out of memory");
+            });
+        } catch (const std::runtime_error& error) {
+            thrown = error.what();
+        }
+        QCOMPARE(thrown, QString("out of memory"));
+        QCOMPARE(shown.calls, QStringList({"removed 7"}));
+    }
+
+    // A stop asked on the window's thread is seen by the pass before its next
+    // file.
+    void theRelayCarriesAStopToThePass()
+    {
+        Recorded shown;
+        RemovalRelay relay(shown);
+        connect(&relay, &RemovalRelay::told, &relay, [&] { relay.stop(); });
+        std::size_t files = 0;
+        relay.run([&](pairsweep::RemovalProgress& progress) {
+            // Until told to stop, however long that takes.
+            for (; !progress.stopRequested() && files < 100000; ++files) {
+                progress.removed(files);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return pairsweep::RemovalResult{};
+        });
+        QVERIFY2(files >= 1 && files < 100000, qPrintable(QString::number(files)));
+        QCOMPARE(shown.calls.size(), qsizetype(files));
     }
 };
 

@@ -2,15 +2,80 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 // The window while the file system keeps it waiting, as a slow card or share
 // does: run with the failing-calls library preloaded, which makes reading a
-// chosen folder slow.
+// chosen folder slow, and holds removals until the test lets them through.
 #include "windowtest.h"
 
+#include "removalgate.h"
 #include "temptree.h"
 
 #include <QLabel>
 #include <QTimer>
+#include <QToolButton>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+using pairsweep::testing::RemovalGate;
 using pairsweep::testing::TempTree;
+
+namespace {
+
+// A folder of pairs p0..p(count-1), with the window showing it scanned and
+// Yes as the answer to the delete confirmation.
+struct ScannedPairs {
+    explicit ScannedPairs(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            tree.file("p" + std::to_string(i) + ".jpg");
+            tree.file("p" + std::to_string(i) + ".NEF", 1);
+        }
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            qFatal("the window was never shown");
+        scanFolder(form, tree.root());
+        listed = listedRows(form);
+        form.confirmDelete = [] { return true; };
+    }
+    int jpegFilesLeft() const
+    {
+        int left = 0;
+        for (const QString& row : listed)
+            left += tree.exists(row.section('/', -1).toStdString());
+        return left;
+    }
+    TempTree tree;
+    WindowUnderTest form;
+    QStringList listed;
+};
+
+// The controls that take the user's input, by name, enabled or not.
+QStringList enabledControls(WindowUnderTest& form)
+{
+    QStringList enabled;
+    const std::vector<std::pair<const char*, QWidget*>> controls{{"editPath", form.editPath},
+                                                                 {"browse", form.editPath->button()},
+                                                                 {"cbSubfolders", form.cbSubfolders},
+                                                                 {"comboExtension", form.comboExtension},
+                                                                 {"Scan", form.Scan},
+                                                                 {"Clean", form.Clean},
+                                                                 {"lbFiles", form.lbFiles}};
+    for (const auto& [name, control] : controls)
+        if (control->isEnabled())
+            enabled << name;
+    return enabled;
+}
+
+const QStringList kAllControls{"editPath", "browse", "cbSubfolders", "comboExtension", "Scan", "Clean", "lbFiles"};
+
+// Lets every removal through however a step that holds them ends, so that
+// a failed check cannot leave Clean waiting for ever.
+struct OpensAtEnd {
+    RemovalGate& gate;
+    ~OpensAtEnd() { gate.open(); }
+};
+
+}  // namespace
 
 class WindowSlowCardTest : public QObject {
     Q_OBJECT
@@ -46,6 +111,7 @@ private slots:
         bool scanning = false;
         int repaintsWhileWaiting = 0;
         QString shownWhileWaiting;
+        QStringList enabledWhileWaiting = kAllControls;
         QTimer ticks;
         connect(&ticks, &QTimer::timeout, &form, [&] {
             if (!scanning)
@@ -56,6 +122,7 @@ private slots:
             watch.paints = 0;
             form.StatusBar1->update();
             shownWhileWaiting = form.StatusBar1->findChild<QLabel*>("StatusBar1Text")->text();
+            enabledWhileWaiting = enabledControls(form);
         });
         form.StatusBar1->installEventFilter(&watch);
         ticks.start(50);
@@ -66,9 +133,150 @@ private slots:
 
         QVERIFY2(repaintsWhileWaiting >= 3, qPrintable(QString::number(repaintsWhileWaiting)));
         QCOMPARE(shownWhileWaiting, "Scanning " + q(tree.path("card")) + "/");
+        // While it waits the window takes no input, and shows it.
+        QCOMPARE(enabledWhileWaiting, QStringList());
         QCOMPARE(form.files->count(), std::size_t{3});
         QCOMPARE(form.StatusBar1->simpleText(), QString("3 JPEG file(s) found. Total file size: 0 bytes"));
-        QVERIFY(form.Clean->isEnabled());
+        QCOMPARE(enabledControls(form), kAllControls);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // While a removal takes its time, the window answers at once: it
+    // repaints, the status line tells how far Clean is and the list loses
+    // its rows as their files go, and its controls show that they take no
+    // input, which nothing the user does reaches. Afterwards all is as it
+    // was, the focus included.
+    void cleanTellsHowFarItIsAndTakesNoInputMeanwhile()
+    {
+        ScannedPairs pairs(6);
+        WindowUnderTest& form = pairs.form;
+        const QString field = form.editPath->text();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Clean->setFocus();
+        RemovalGate gate;
+
+        QString statusAtStart, statusAfterOne;
+        QStringList rowsAtStart, rowsAfterOne, enabledMeanwhile = kAllControls, errors;
+        std::optional<Qt::CursorShape> cursor;
+        int ticksWhileHeld = 0, paintsWhileHeld = 0, asked = 0, menus = 0;
+        int leftAtStart = -1;
+        bool arrived = false;
+        // Had a click gone through, its error would be reported here, not in
+        // a box that waits for an answer.
+        ScopedValue<decltype(Application::askUnhandledError)> errorBox(
+            application().askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
+        form.openPopupMenu = [&](const QPoint&) { ++menus; };
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        form.lbFiles->viewport()->installEventFilter(&paints);
+
+        QTimer::singleShot(0, &form, [&] {
+            const OpensAtEnd opens{gate};
+            // The first file (the last listed) is in hand; its removal waits.
+            arrived = gate.waitForArrival();
+            if (!arrived)
+                return;
+            leftAtStart = pairs.jpegFilesLeft();
+            QTest::qWait(100);
+            statusAtStart = form.StatusBar1->simpleText();
+            rowsAtStart = listedRows(form);
+            enabledMeanwhile = enabledControls(form);
+            if (const QCursor* busy = QApplication::overrideCursor())
+                cursor = busy->shape();
+            // The window's thread handles its events while the removal waits.
+            QTimer ticks;
+            connect(&ticks, &QTimer::timeout, [&] { ++ticksWhileHeld; });
+            ticks.start(10);
+            paints.count = 0;
+            form.lbFiles->viewport()->update();
+            form.confirmDelete = [&] { return ++asked, false; };
+            // A click on Scan would clear the list the pass is reading;
+            // typing, a row click and the menu key do nothing.
+            QTest::mouseClick(form.Scan, Qt::LeftButton);
+            QTest::mouseClick(form.Clean, Qt::LeftButton);
+            QTest::keyClicks(form.editPath, "typed");
+            QTest::keyClick(form.cbSubfolders, Qt::Key_Space);
+            QTest::mouseClick(form.lbFiles->viewport(), Qt::LeftButton, {},
+                              form.lbFiles->visualRect(form.lbFiles->model()->index(1, 0)).center());
+            QTest::keyClick(form.lbFiles, Qt::Key_Menu);
+            QTest::qWait(200);
+            ticks.stop();
+            paintsWhileHeld = paints.count;
+
+            // The second file in hand, the first gone and told.
+            gate.letOneThrough();
+            if (!gate.waitForArrival()
+                || !QTest::qWaitFor([&] { return form.StatusBar1->simpleText() != statusAtStart; }))
+                return;
+            statusAfterOne = form.StatusBar1->simpleText();
+            rowsAfterOne = listedRows(form);
+        });
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        form.lbFiles->viewport()->removeEventFilter(&paints);
+
+        QVERIFY(arrived);
+        QCOMPARE(leftAtStart, 6);
+        QCOMPARE(statusAtStart, QString("Deleting JPEG files: 0 of 6 done"));
+        QCOMPARE(rowsAtStart, pairs.listed);
+        QCOMPARE(enabledMeanwhile, QStringList());
+        QCOMPARE(cursor, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+        QVERIFY2(ticksWhileHeld >= 10, qPrintable(QString::number(ticksWhileHeld)));
+        QVERIFY(paintsWhileHeld >= 1);
+        // The pass goes from the last row up.
+        QCOMPARE(statusAfterOne, QString("Deleting JPEG files: 1 of 6 done"));
+        QCOMPARE(rowsAfterOne, pairs.listed.mid(0, 5));
+        QCOMPARE(menus, 0);
+        QCOMPARE(asked, 0);
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(form.editPath->text(), field);
+        QVERIFY(!form.cbSubfolders->isChecked());
+
+        QCOMPARE(form.StatusBar1->simpleText(), QString("6 JPEG file(s) deleted"));
+        QCOMPARE(form.lbFiles->model()->rowCount(), 0);
+        QCOMPARE(pairs.jpegFilesLeft(), 0);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(pairs.tree.exists("p" + std::to_string(i) + ".NEF"));
+        // Once Clean is over, the window takes input again, where it did.
+        QCOMPARE(enabledControls(form), kAllControls);
+        QCOMPARE(form.focusWidget(), static_cast<QWidget*>(form.Clean));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        QCOMPARE(form.StatusBar1->simpleText(), QString("0 JPEG file(s) found. Total file size: 0 bytes"));
+    }
+
+    // Closing the window during Clean finishes the file in hand and stops
+    // there; the files not yet reached stay, and stay listed.
+    void closingTheWindowDuringCleanStopsAfterTheFileInHand()
+    {
+        ScannedPairs pairs(5);
+        WindowUnderTest& form = pairs.form;
+        RemovalGate gate;
+        bool closedWithSecondInHand = false;
+        QTimer::singleShot(0, &form, [&] {
+            const OpensAtEnd opens{gate};
+            if (!gate.waitForArrival())
+                return;
+            gate.letOneThrough();
+            if (!gate.waitForArrival())
+                return;
+            closedWithSecondInHand = form.close();
+        });
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+
+        QVERIFY(closedWithSecondInHand);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) deleted. 3 JPEG file(s) stayed in the list"));
+        QCOMPARE(listedRows(form), pairs.listed.mid(0, 3));
+        QCOMPARE(pairs.jpegFilesLeft(), 3);
+        for (const QString& gone : pairs.listed.mid(3))
+            QVERIFY(!pairs.tree.exists(gone.section('/', -1).toStdString()));
     }
 };
 
