@@ -87,6 +87,20 @@ ListedFiles::File ListedFiles::at(std::size_t position) const
     return {*folders_[listed.folderAndType >> 4], stored.substr(0, end), stamp, stored.substr(end + 1)};
 }
 
+void ListedFiles::restamp(std::size_t position, const EntryStamp& stamp)
+{
+    if (position >= size_)
+        throw std::out_of_range("no listed file at this position");
+    Entry& listed = entry(position);
+    listed.device = stamp.device;
+    listed.inode = stamp.inode;
+    listed.size = stamp.size;
+    listed.modifiedSeconds = stamp.modifiedSeconds;
+    listed.modifiedNanoseconds = stamp.modifiedNanoseconds;
+    listed.changed = stamp.changed;
+    listed.folderAndType = (listed.folderAndType & ~std::uint32_t{0xF}) | (stamp.type >> 12);
+}
+
 std::string ListedFiles::systemPath(std::size_t position) const
 {
     const File file = at(position);

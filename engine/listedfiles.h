@@ -57,6 +57,8 @@ public:
     // decode for the eye.
     std::string systemPath(std::size_t position) const;
 
+    // The file at this position is now known by this status.
+    void restamp(std::size_t position, const EntryStamp& stamp);
     // Removes the files at the marked positions in one pass, keeping the
     // order of the rest.
     void removeMarked(const std::vector<bool>& marked);

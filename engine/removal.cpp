@@ -235,6 +235,16 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
         if (file.folder.rule->kind == MatchRule::Kind::Orphans && isSidecarName(file.systemName, *file.folder.rule))
             ++result.sidecars;
     };
+    // A file back under its name is the listed one, with a new status change.
+    const auto backInPlace = [&](std::size_t position, const ListedFiles::File& file) {
+        struct stat now {};
+        const std::string name(file.systemName);
+        if (fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        const EntryStamp stamp = stampOf(now);
+        if (stamp.device == file.stamp.device && stamp.inode == file.stamp.inode && stamp.size == file.stamp.size)
+            result.cameBack.emplace_back(position, stamp);
+    };
     // The unlinks handed to the other thread, told of as they are done; the
     // folder they were withdrawn from is still the one open.
     std::size_t unlinking = 0;
@@ -256,6 +266,8 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
             Doubt doubt{errorText(job.error), job.error};
             if (std::optional<Doubt> back = act.putBack({folder, file}, {job.folder, job.name, {}}))
                 doubt.reason += ", and " + back->reason;
+            else
+                backInPlace(job.position, file);
             if (result.mediumError == 0)
                 held = stays(job.position, doubt) && held;
         }
@@ -325,18 +337,31 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
             if (!doubt) {
                 doubt = recheck->prove(file.systemName, file.stamp, where.status, *headers, raw);
                 if (!doubt) {
-                    // A proven file's unlinkat() keeps the pass waiting on
-                    // nothing: the other thread does it, and it is told of
-                    // once done.
-                    if (act.commitIsUnlink() && ahead.unlink({position, where.folder, where.name})) {
-                        ++unlinking;
-                        continue;
+                    // A proven file's unlinkat() is done by the other thread
+                    // while the pass takes the next file through its step,
+                    // one at a time: what is in hand when the pass is asked
+                    // to stop is the file being unlinked, and this one, not
+                    // yet gone, comes back.
+                    if (act.commitIsUnlink()) {
+                        const bool held = tellUnlinked(true);
+                        if (!held || progress.stopRequested()) {
+                            if (!act.putBack(justified, where))
+                                backInPlace(position, file);
+                            result.stopped = held;
+                            break;
+                        }
+                        if (ahead.unlink({position, where.folder, where.name})) {
+                            ++unlinking;
+                            continue;
+                        }
                     }
                     doubt = act.commit(justified, where);
                 } else if (std::optional<Doubt> back = act.putBack(justified, where)) {
                     doubt->reason += ", and " + back->reason;
                     if (doubt->error == 0)
                         doubt->error = back->error;
+                } else {
+                    backInPlace(position, file);
                 }
             }
         }

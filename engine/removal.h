@@ -131,6 +131,10 @@ struct RemovalResult {
     // scanned) in which it did; 0 when it held.
     int mediumError = 0;
     std::string mediumFolder;
+    // Files that went back under their names in their step, with their status
+    // now: the move there and back changed the time of their last status
+    // change, and a later pass knows them as listed by this status.
+    std::vector<std::pair<std::size_t, EntryStamp>> cameBack;
 };
 
 // Handles the listed files from the last to the first, each once, and writes

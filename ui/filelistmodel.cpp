@@ -232,3 +232,9 @@ bool FileListModel::showRemovals()
     }
     return true;
 }
+
+void FileListModel::restamp(const std::vector<std::pair<std::size_t, pairsweep::EntryStamp>>& stamps)
+{
+    for (const auto& [position, stamp] : stamps)
+        files_.restamp(position, stamp);
+}

@@ -55,6 +55,9 @@ public:
     // The rows as the removal pass reads them: settled first, so that
     // positions are those of the list as it stands.
     const pairsweep::ListedFiles& files();
+    // Files a removal pass put back under their names, with their status
+    // now; by the positions of files(), before removed rows are taken out.
+    void restamp(const std::vector<std::pair<std::size_t, pairsweep::EntryStamp>>& stamps);
 
 private:
     bool showAppends();

@@ -237,8 +237,11 @@ void TForm1::CleanClick()
     } running{*this};
     operations_->removalStarting(listed.size());
     try {
-        relay.run(
+        const pairsweep::RemovalResult result = relay.run(
             [&listed](pairsweep::RemovalProgress& progress) { return pairsweep::DeleteListedFiles(listed, progress); });
+        // A file that went back under its name is known by its status now,
+        // so that Clean may take it again.
+        files_->restamp(result.cameBack);
     } catch (...) {
         // What the pass did stays done and shown; the status line says what
         // it said before, since no count of the pass can be trusted.

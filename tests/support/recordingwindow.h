@@ -82,15 +82,13 @@ public:
     // The removal pass.
     std::vector<std::size_t> removedPositions;
     std::vector<std::string> failures;                      // "path: reason", as the pass meets them
-    std::size_t stopBefore = static_cast<std::size_t>(-1);  // stop once this many files were begun
-    std::size_t stopsAsked = 0;
+    std::size_t stopBefore = static_cast<std::size_t>(-1);  // stop once this many files were handled
     void removed(std::size_t position) override { removedPositions.push_back(position); }
     void stays(std::size_t position, const std::string& reason) override
     {
         failures.push_back(listed.systemPath(position) + ": " + reason);
     }
-    // Asked before each file; what was begun is told of by the end.
-    bool stopRequested() override { return stopsAsked++ >= stopBefore; }
+    bool stopRequested() override { return removedPositions.size() + failures.size() >= stopBefore; }
     // Takes the removed files out of the list, as a front end does once the
     // pass has told of them all.
     void dropRemoved()

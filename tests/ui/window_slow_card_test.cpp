@@ -44,6 +44,16 @@ struct ScannedPairs {
             left += tree.exists(row.section('/', -1).toStdString());
         return left;
     }
+    // The listed files not deleted yet: at their names, or taken from them
+    // by the pass and not yet gone.
+    int jpegFilesNotDeleted() const
+    {
+        int left = jpegFilesLeft();
+        for (const std::string& entry : pairsweep::testing::directoryOrder(tree.root()))
+            if (entry.starts_with(".pairsweep-aside-"))
+                left += static_cast<int>(pairsweep::testing::directoryOrder(tree.path(entry)).size());
+        return left;
+    }
     TempTree tree;
     WindowUnderTest form;
     QStringList listed;
@@ -183,7 +193,7 @@ private slots:
             arrived = gate.waitForArrival();
             if (!arrived)
                 return;
-            leftAtStart = pairs.jpegFilesLeft();
+            leftAtStart = pairs.jpegFilesNotDeleted();
             QTest::qWait(100);
             statusAtStart = form.StatusBar1->simpleText();
             rowsAtStart = listedRows(form);
