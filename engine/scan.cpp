@@ -54,8 +54,10 @@ private:
         if (listing.error != 0)
             progress_.folderUnreadable(path, errorText(listing.error));
         result_.otherJpegNames += listing.otherJpegNames;
-        for (const auto& [name, reason] : listing.foundAside)
+        for (const auto& [name, reason] : listing.foundAside) {
+            ++(reason.empty() ? result_.putBack : result_.leftAside);
             progress_.foundAside(path + name, reason);
+        }
         if (!listing.found.empty()) {
             const auto folder =
                 std::make_shared<const ScannedFolder>(ScannedFolder{node.systemPath, listing.identity, listing.rule});

@@ -64,6 +64,10 @@ struct ScanResult {
     // Files of the folders read whose names end in another spelling of
     // ".jpg" (".JPG", ".jpeg", …), which the companion rule never lists.
     std::size_t otherJpegNames = 0;
+    // Files that a stopped removal had left aside, put back under their
+    // names, and those that could not be (see ScanProgress::foundAside).
+    std::size_t putBack = 0;
+    std::size_t leftAside = 0;
 };
 
 // Scans the folder (system bytes, need not end in "/"; empty means "/"),

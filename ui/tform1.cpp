@@ -209,6 +209,12 @@ void TForm1::ScanClick()
     if (result.otherJpegNames > 0)
         ui->StatusBar1->setWholeText(
             withSentence(ui->StatusBar1->simpleText(), otherJpegNamesText(result.otherJpegNames)));
+    // A Clean that was stopped outright (the program killed, the card pulled)
+    // may have left a file aside: the scan that put it back says so.
+    if (result.putBack > 0)
+        ui->StatusBar1->setWholeText(withSentence(ui->StatusBar1->simpleText(), putBackText(result.putBack)));
+    if (result.leftAside > 0)
+        ui->StatusBar1->setWholeText(withSentence(ui->StatusBar1->simpleText(), leftAsideText(result.leftAside)));
 }
 
 void TForm1::CleanClick()

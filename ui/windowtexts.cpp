@@ -29,6 +29,17 @@ QString otherJpegNamesText(std::size_t names)
     return number(names) + " file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is taken here";
 }
 
+QString putBackText(std::size_t files)
+{
+    return number(files) + " file(s) that a stopped Clean had taken from their names are back in place";
+}
+
+QString leftAsideText(std::size_t files)
+{
+    return number(files) + " file(s) that a stopped Clean had taken from their names could not go back: they are in"
+           + " the folders named .pairsweep-aside-… beside them";
+}
+
 QString withSentence(const QString& text, const QString& sentence)
 {
     return text + ". " + sentence;

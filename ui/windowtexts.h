@@ -18,5 +18,10 @@ QString stayedText(std::size_t stayed);
 // of their names' ending: "3 file name(s) end in .JPG, .jpeg or the like:
 // only .jpg in lower case is taken here".
 QString otherJpegNamesText(std::size_t names);
+// Follow a scan's count and total where the scan put back files that a
+// stopped Clean had left aside: "1 file(s) that a stopped Clean had taken from
+// their names are back in place", and where some could not go back.
+QString putBackText(std::size_t files);
+QString leftAsideText(std::size_t files);
 // A sentence after the one before it, which ends without a full stop.
 QString withSentence(const QString& text, const QString& sentence);

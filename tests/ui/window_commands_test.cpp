@@ -140,6 +140,30 @@ private slots:
                      QString("2 JPEG file(s) found. Total file size: 2.86 MB"));
     }
 
+    void aScanPutsBackWhatAStoppedCleanLeftAsideAndSaysSo()
+    {
+        // What a Clean killed in the middle of a file's step leaves: the
+        // file in the pass's private folder, and one whose name was taken
+        // meanwhile.
+        TwoPairs pairs;
+        pairs.tree.folder(".pairsweep-aside-0a1b2c3d");
+        pairs.tree.rename("a.jpg", ".pairsweep-aside-0a1b2c3d/a.jpg");
+        pairs.tree.file(".pairsweep-aside-0a1b2c3d/b.jpg", 7);
+        WindowUnderTest form;
+        scanFolder(form, pairs.tree.root());
+
+        QVERIFY(pairs.tree.exists("a.jpg"));
+        QVERIFY(pairs.tree.exists(".pairsweep-aside-0a1b2c3d/b.jpg"));
+        QStringList rows = listedRows(form);
+        rows.sort();
+        QCOMPARE(rows, QStringList({q(pairs.tree.path("a.jpg")), q(pairs.tree.path("b.jpg"))}));
+        QCOMPARE(
+            form.StatusBar1->simpleText(),
+            QString("2 JPEG file(s) found. Total file size: 2.86 MB. 1 file(s) that a stopped Clean had taken from "
+                    "their names are back in place. 1 file(s) that a stopped Clean had taken from their names "
+                    "could not go back: they are in the folders named .pairsweep-aside-… beside them"));
+    }
+
     void scanOfAMissingFolderListsNothingAndDisablesClean()
     {
         TempTree tree;
