@@ -390,7 +390,7 @@ std::optional<Box> boxAt(Reader& reader, std::int64_t offset, std::int64_t end)
     if (header.size() < 8)
         return std::nullopt;
     Box box;
-    std::copy(header.begin() + 4, header.end(), box.type.begin());
+    std::copy_n(header.begin() + 4, box.type.size(), box.type.begin());
     const std::uint32_t size = get32(header.data(), true);
     std::int64_t length = size;
     box.payload = offset + 8;
