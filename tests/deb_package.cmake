@@ -130,20 +130,16 @@ set(hardening_tag "hardening-[a-z-]*")
 if(build_type MATCHES "=Debug$")
     set(hardening_tag "hardening-(no-bindnow|no-relro|no-pie|no-stackprotector|broken-[a-z-]*)")
 else()
-    # lintian guesses fortification from the names a program imports: one
-    # that calls no function glibc checks at run time (the window's calls
-    # read() into a buffer of fixed size, which the compiler checks as it
-    # builds, and pread() into one whose size it cannot know) is tagged as
-    # if it were built without it. That guess is let pass for the window
-    # alone, once the command-line program built with the same flags shows
-    # that the checks are in.
+    # Fortified functions show as the checked names a program imports, as
+    # lintian reads them: both programs must have them.
     find_program(NM nm REQUIRED)
-    execute_process(COMMAND ${NM} -D --undefined-only ${OUT}/unpacked/usr/bin/pairsweep-cli OUTPUT_VARIABLE imports)
-    string(REGEX MATCH "__[a-z0-9_]+_chk@" checked "${imports}")
-    if(NOT checked)
-        message(FATAL_ERROR "pairsweep-cli calls no checked function: the build is not fortified")
-    endif()
-    string(REPLACE "I: pairsweep: hardening-no-fortify-functions [usr/bin/pairsweep]" "" report "${report}")
+    foreach(program pairsweep pairsweep-cli)
+        execute_process(COMMAND ${NM} -D --undefined-only ${OUT}/unpacked/usr/bin/${program} OUTPUT_VARIABLE imports)
+        string(REGEX MATCH "__[a-z0-9_]+_chk@" checked "${imports}")
+        if(NOT checked)
+            message(FATAL_ERROR "${program} calls no checked function: the build is not fortified")
+        endif()
+    endforeach()
 endif()
 string(REGEX MATCH "(^|\n)[A-Z]: [^ ]+ ${hardening_tag}[^\n]*" unhardened "${report}")
 if(unhardened)
