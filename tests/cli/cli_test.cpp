@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -1119,11 +1120,16 @@ TEST(CliOnCards, anotherCardAtTheSamePlaceLosesNoPhotoWhateverItsIdentities)
         ASSERT_TRUE(swapped) << card.whyNot();
         struct stat after {};
         ASSERT_EQ(stat((card.root() + "/DCIM/A.JPG").c_str(), &after), 0);
-        EXPECT_EQ(after.st_dev, before.st_dev) << "the kernel gave the new card another device number";
-        EXPECT_EQ(after.st_ino, before.st_ino);
+        // While another FUSE mount comes and goes (tests run side by side),
+        // the kernel may give the new card another device number: the folder
+        // then shows as another, which keeps the photos just as well.
+        const bool sameIdentity = after.st_dev == before.st_dev && after.st_ino == before.st_ino;
+        const std::string reason = sameIdentity ? "its RAW file is gone" : "folder changed since the scan";
+        if (!sameIdentity)
+            std::printf("the kernel gave the new card another device number\n");
         EXPECT_EQ(run.status, 1) << run.out;
-        EXPECT_NE(run.out.find("DCIM/A.JPG: its RAW file is gone"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("DCIM/B.JPG: its RAW file is gone"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("DCIM/A.JPG: " + reason), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("DCIM/B.JPG: " + reason), std::string::npos) << run.out;
         EXPECT_EQ(access((card.root() + "/DCIM/A.JPG").c_str(), F_OK), 0);
         EXPECT_EQ(access((card.root() + "/DCIM/B.JPG").c_str(), F_OK), 0);
         // The next round starts from a card with its RAW files again.
