@@ -2,13 +2,10 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "captureahead.h"
 
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace pairsweep {
 
@@ -61,56 +58,13 @@ std::optional<CapturedPair> CaptureAhead::take(std::size_t position)
     return std::move(slot.read);
 }
 
-bool CaptureAhead::unlink(Unlink job)
-{
-    if (!worker_.joinable())
-        return false;
-    bool idle = false;
-    {
-        const std::lock_guard lock(mutex_);
-        unlinks_.push_back(std::move(job));
-        idle = idle_;
-    }
-    // A thread at work finds the unlink when it looks next: waking it costs
-    // a call for nothing.
-    if (idle)
-        changed_.notify_all();
-    return true;
-}
-
-void CaptureAhead::unlinked(std::vector<Unlink>& done, bool wait)
-{
-    std::unique_lock lock(mutex_);
-    if (wait)
-        changed_.wait(lock, [&] { return unlinks_.empty() && unlinking_ == 0; });
-    for (Unlink& job : unlinked_)
-        done.push_back(std::move(job));
-    unlinked_.clear();
-}
-
 void CaptureAhead::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        idle_ = true;
-        changed_.wait(lock, [&] { return stopping_ || begun_ < queued_ || !unlinks_.empty(); });
-        idle_ = false;
+        changed_.wait(lock, [&] { return stopping_ || begun_ < queued_; });
         if (stopping_)
             return;
-        // The pass waits for the next file it meets to be read; an unlink
-        // keeps no one waiting, and is done while the reading is ahead.
-        if (!unlinks_.empty() && (begun_ == queued_ || begun_ > taken_)) {
-            Unlink job = std::move(unlinks_.front());
-            unlinks_.pop_front();
-            ++unlinking_;
-            lock.unlock();
-            job.error = unlinkat(job.folder, job.name.c_str(), 0) == 0 ? 0 : errno;
-            lock.lock();
-            --unlinking_;
-            unlinked_.push_back(std::move(job));
-            changed_.notify_all();
-            continue;
-        }
         // A slot begun is not written by the pass until it has been taken.
         Slot& slot = slots_[begun_ % slots_.size()];
         ++begun_;

@@ -13,7 +13,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,21 +55,6 @@ public:
     // when it was not queued, or when no thread could be had to read it.
     std::optional<CapturedPair> take(std::size_t position);
 
-    // A file whose step was proven, to be unlinked from the folder it was
-    // withdrawn to, which stays open until the unlink is done.
-    struct Unlink {
-        std::size_t position = 0;
-        int folder = -1;
-        std::string name;
-        int error = 0;  // once done: 0, or why the file is still there
-    };
-    // Hands the unlinkat() over to the thread, which does it when no file the
-    // pass is about to meet waits to be read; false when there is no thread.
-    bool unlink(Unlink job);
-    // Adds the unlinks done since the last call; with wait, every one handed
-    // over is done first.
-    void unlinked(std::vector<Unlink>& done, bool wait);
-
 private:
     struct Slot {
         Job job;
@@ -88,11 +72,8 @@ private:
     std::size_t begun_ = 0;
     std::size_t taken_ = 0;
     bool stopping_ = false;
-    bool idle_ = false;           // the thread waits for work
-    std::deque<Unlink> unlinks_;  // handed over, not yet begun
-    std::size_t unlinking_ = 0;   // begun, not yet done
-    std::vector<Unlink> unlinked_;
-    Folder folder_;  // the folder of the last file read, the thread's own
+    bool idle_ = false;  // the thread waits for work
+    Folder folder_;      // the folder of the last file read, the thread's own
     const ScannedFolder* folderOpened_ = nullptr;
     std::thread worker_;
 };

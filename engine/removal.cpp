@@ -208,8 +208,7 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
     int openError = 0;
     std::unique_ptr<Recheck> recheck;
     // The headers of the JPEG files about to be met, and of their RAW files,
-    // are read ahead, on a thread of their own, as far ahead as this. The
-    // same thread unlinks the files whose step was proven.
+    // are read ahead, on a thread of their own, as far ahead as this.
     constexpr std::size_t kReadAhead = 64;
     CaptureAhead ahead(kReadAhead);
     std::size_t queued = files.size();  // every position from here on is queued
@@ -245,45 +244,13 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
         if (stamp.device == file.stamp.device && stamp.inode == file.stamp.inode && stamp.size == file.stamp.size)
             result.cameBack.emplace_back(position, stamp);
     };
-    // The unlinks handed to the other thread, told of as they are done; the
-    // folder they were withdrawn from is still the one open.
-    std::size_t unlinking = 0;
-    std::vector<CaptureAhead::Unlink> unlinked;
-    const auto tellUnlinked = [&](bool wait) {
-        bool held = true;
-        if (unlinking == 0)
-            return held;
-        unlinked.clear();
-        ahead.unlinked(unlinked, wait);
-        for (const CaptureAhead::Unlink& job : unlinked) {
-            --unlinking;
-            const ListedFiles::File file = files.at(job.position);
-            if (job.error == 0) {
-                went(job.position, file);
-                continue;
-            }
-            // Not deleted after all: back under its name.
-            Doubt doubt{errorText(job.error), job.error};
-            if (std::optional<Doubt> back = act.putBack({folder, file}, {job.folder, job.name, {}}))
-                doubt.reason += ", and " + back->reason;
-            else
-                backInPlace(job.position, file);
-            if (result.mediumError == 0)
-                held = stays(job.position, doubt) && held;
-        }
-        return held;
-    };
     const auto leaveFolder = [&] {
-        const bool held = tellUnlinked(true);
         recheck.reset();
         act.leave(folder);
-        return held;
     };
 
     // From the end, so that removing an entry moves only entries already done.
     for (std::size_t position = files.size(); position-- > 0;) {
-        if (!tellUnlinked(false))
-            break;
         if (progress.stopRequested()) {
             result.stopped = true;
             break;
@@ -300,8 +267,7 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
         std::optional<CapturedPair> headers = ahead.take(position);
         const ListedFiles::File file = files.at(position);
         if (files.folderIndexAt(position) != openIndex) {
-            if (!leaveFolder())
-                break;
+            leaveFolder();
             folder = Folder::open(file.folder.systemPath);
             openError = folder.isOpen() ? 0 : errno;
             openIndex = files.folderIndexAt(position);
@@ -337,24 +303,6 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
             if (!doubt) {
                 doubt = recheck->prove(file.systemName, file.stamp, where.status, *headers, raw);
                 if (!doubt) {
-                    // A proven file's unlinkat() is done by the other thread
-                    // while the pass takes the next file through its step,
-                    // one at a time: what is in hand when the pass is asked
-                    // to stop is the file being unlinked, and this one, not
-                    // yet gone, comes back.
-                    if (act.commitIsUnlink()) {
-                        const bool held = tellUnlinked(true);
-                        if (!held || progress.stopRequested()) {
-                            if (!act.putBack(justified, where))
-                                backInPlace(position, file);
-                            result.stopped = held;
-                            break;
-                        }
-                        if (ahead.unlink({position, where.folder, where.name})) {
-                            ++unlinking;
-                            continue;
-                        }
-                    }
                     doubt = act.commit(justified, where);
                 } else if (std::optional<Doubt> back = act.putBack(justified, where)) {
                     doubt->reason += ", and " + back->reason;

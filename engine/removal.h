@@ -76,10 +76,6 @@ public:
     virtual std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) = 0;
     // The pass is done with the folder: whatever the act set up there goes.
     virtual void leave(const Folder& /*folder*/) {}
-    // Whether commit() is no more than an unlinkat() of the withdrawn file,
-    // which the pass may then hand to another thread and hear of later: the
-    // folder it was withdrawn to stays open until leave().
-    virtual bool commitIsUnlink() const { return false; }
 };
 
 // Deletes: the file is withdrawn into a private folder beside it, made for
@@ -98,7 +94,6 @@ public:
     std::optional<Doubt> commit(const JustifiedFile& file, const Withdrawn& where) override;
     std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) override;
     void leave(const Folder& folder) override;
-    bool commitIsUnlink() const override { return true; }
 
 private:
     struct Aside;
