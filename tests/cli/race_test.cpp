@@ -503,8 +503,8 @@ TEST_P(KilledStep, losesAndHidesNothing)
     EXPECT_EQ(rawFiles, c.change.empty() ? kFiles : kFiles - 1);
     for (const std::string& entry : testing::directoryOrder(tree.root()))
         EXPECT_FALSE(entry.starts_with(".pairsweep-aside-")) << entry;
-    // The first file went before the kill, by its step, or came back; the
-    // one in hand did not go.
+    // The first file went before the kill, by its step; the one in hand did
+    // not.
     if (trashes(c.mode)) {
         EXPECT_EQ(atTheirNames + desktop.trashed().size(), std::size_t{kFiles}) << next.err;
         // The file in hand, killed before it went back, is in the trash too.
@@ -512,11 +512,11 @@ TEST_P(KilledStep, losesAndHidesNothing)
         for (const std::string& file : desktop.trashed())
             EXPECT_EQ(::access(desktop.home.path("data/Trash/info/" + file + ".trashinfo").c_str(), F_OK), 0) << file;
     } else {
-        // The first file's unlink runs beside the second file's step: it is
-        // gone, or it was put back by the scan. Every other one is in place.
+        // The first file is gone; every other one is in place.
+        EXPECT_FALSE(tree.exists(order[0])) << next.err;
         for (std::size_t i = 1; i < order.size(); ++i)
             EXPECT_TRUE(tree.exists(order[i])) << order[i] << "\n" << next.err;
-        EXPECT_GE(atTheirNames, kFiles - 1) << next.err;
+        EXPECT_EQ(atTheirNames, kFiles - 1) << next.err;
     }
 }
 
