@@ -72,8 +72,7 @@ private:
     std::size_t begun_ = 0;
     std::size_t taken_ = 0;
     bool stopping_ = false;
-    bool idle_ = false;  // the thread waits for work
-    Folder folder_;      // the folder of the last file read, the thread's own
+    Folder folder_;  // the folder of the last file read, the thread's own
     const ScannedFolder* folderOpened_ = nullptr;
     std::thread worker_;
 };
