@@ -303,7 +303,11 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
             if (!doubt) {
                 doubt = recheck->prove(file.systemName, file.stamp, where.status, *headers, raw);
                 if (!doubt) {
+                    // A file that could not go after all is back in place,
+                    // or still where it was withdrawn to.
                     doubt = act.commit(justified, where);
+                    if (doubt)
+                        backInPlace(position, file);
                 } else if (std::optional<Doubt> back = act.putBack(justified, where)) {
                     doubt->reason += ", and " + back->reason;
                     if (doubt->error == 0)
