@@ -153,6 +153,11 @@ CapturedFile captureListedJpeg(int folderFd, const std::string& name, const Entr
         file.state = CapturedFile::State::Changed;
     } else {
         file = readOpen(fd, status, FileKind::Jpeg);
+        // The file is about to go: the pages its header brought into memory
+        // are given back now, on the reading thread, so that its unlink in
+        // the step has none left to free. Only a hint: where it is not taken,
+        // the unlink frees them as before.
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     }
     ::close(fd);
     return file;

@@ -35,15 +35,23 @@ void CaptureAhead::add(const Job& job)
 {
     if (!worker_.joinable())
         return;
-    const std::lock_guard lock(mutex_);
-    Slot& slot = slots_[queued_ % slots_.size()];
+    // A slot past the queued ones is the pass's alone until begin() hands
+    // it over: neither taken nor read.
+    Slot& slot = slots_[(queued_ + adding_) % slots_.size()];
     slot.job = job;
     slot.done = false;
-    ++queued_;
+    ++adding_;
 }
 
 void CaptureAhead::begin()
 {
+    if (adding_ == 0)
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        queued_ += adding_;
+    }
+    adding_ = 0;
     changed_.notify_all();
 }
 
@@ -53,6 +61,13 @@ std::optional<CapturedPair> CaptureAhead::take(std::size_t position)
     if (taken_ == queued_ || slots_[taken_ % slots_.size()].job.position != position)
         return std::nullopt;
     Slot& slot = slots_[taken_ % slots_.size()];
+    if (!slot.done && begun_ == taken_) {
+        // Not begun yet: the pass reads it sooner itself than it would wake
+        // the thread and wait for it.
+        ++begun_;
+        ++taken_;
+        return std::nullopt;
+    }
     changed_.wait(lock, [&] { return slot.done; });
     ++taken_;
     return std::move(slot.read);

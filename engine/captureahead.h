@@ -46,13 +46,15 @@ public:
     CaptureAhead& operator=(const CaptureAhead&) = delete;
 
     // Whether another file may be queued now.
-    bool hasRoom() const { return queued_ - taken_ < slots_.size(); }
+    bool hasRoom() const { return queued_ + adding_ - taken_ < slots_.size(); }
     // Queues the next file the pass will meet; the reading begins once the
-    // queue is handed over with begin(), so that a batch wakes the thread once.
+    // queue is handed over with begin(), so that a batch takes the lock and
+    // wakes the thread once.
     void add(const Job& job);
     void begin();
     // What was read for the file at this position, once it has been; nothing
-    // when it was not queued, or when no thread could be had to read it.
+    // when it was not queued, when the thread had not begun it (the pass
+    // then reads it itself), or when no thread could be had to read it.
     std::optional<CapturedPair> take(std::size_t position);
 
 private:
@@ -67,8 +69,10 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Slot> slots_;  // a ring, in the order the pass meets them
-    // Counts of slots ever queued, begun and taken.
+    // Counts of slots ever queued, begun and taken; the pass alone changes
+    // queued_, under the lock, and reads it without.
     std::size_t queued_ = 0;
+    std::size_t adding_ = 0;  // slots filled since the last begin()
     std::size_t begun_ = 0;
     std::size_t taken_ = 0;
     bool stopping_ = false;

@@ -767,7 +767,9 @@ std::optional<Doubt> Recheck::prove(std::string_view systemName, const EntryStam
 
 void Recheck::acted(std::string_view systemName)
 {
-    acted_.emplace(systemName);
+    // Only a sidecar file's proof asks which RAW files went.
+    if (rule_.kind == MatchRule::Kind::Orphans)
+        acted_.emplace(systemName);
 }
 
 std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& left,

@@ -78,36 +78,78 @@ AsideFolder makeAside(int folder, int& error)
 
 }  // namespace
 
+// The pass's private folder, which goes with it from folder to folder while
+// it is empty: moving it costs a fraction of making a new one in each folder
+// and removing it again.
 struct DeleteAct::Aside {
-    FolderIdentity folder;  // whose private folder this is
+    FolderIdentity folder;  // the folder it is in
+    int home = -1;          // that folder, open
     AsideFolder aside;
-    int error = 0;  // why none could be made
+    int error = 0;         // why none could be made
+    std::size_t held = 0;  // files in it that neither went nor came back
 
     ~Aside()
     {
         if (aside.fd >= 0)
             ::close(aside.fd);
+        if (home >= 0)
+            ::close(home);
+    }
+
+    // Removes it, unless a file is still in it: the next scan of its folder
+    // puts that file back.
+    void remove() const
+    {
+        if (home >= 0 && aside.fd >= 0)
+            unlinkat(home, aside.name.c_str(), AT_REMOVEDIR);
     }
 };
 
 DeleteAct::DeleteAct() = default;
 
-DeleteAct::~DeleteAct() = default;
+DeleteAct::~DeleteAct()
+{
+    finish();
+}
+
+void DeleteAct::bringAside(const Folder& folder)
+{
+    if (aside_ && aside_->aside.fd >= 0 && aside_->held == 0) {
+        const int home = dup(folder.fd());
+        if (home >= 0 && moveWithoutReplacing(aside_->home, aside_->aside.name, folder.fd(), aside_->aside.name) == 0) {
+            ::close(aside_->home);
+            aside_->home = home;
+            aside_->folder = folder.identity();
+            return;
+        }
+        if (home >= 0)
+            ::close(home);
+    }
+    // None yet, one that holds a file, or one that could not come along
+    // (another file system): a new one here.
+    finish();
+    aside_ = std::make_unique<Aside>();
+    aside_->folder = folder.identity();
+    aside_->aside = makeAside(folder.fd(), aside_->error);
+    if (aside_->aside.fd >= 0 && (aside_->home = dup(folder.fd())) < 0) {
+        aside_->error = errno;
+        unlinkat(folder.fd(), aside_->aside.name.c_str(), AT_REMOVEDIR);
+        ::close(aside_->aside.fd);
+        aside_->aside.fd = -1;
+    }
+}
 
 std::optional<Doubt> DeleteAct::withdraw(const JustifiedFile& justified, Withdrawn& where)
 {
     const Folder& folder = justified.folder;
-    if (!aside_ || aside_->folder != folder.identity()) {
-        leave(folder);
-        aside_ = std::make_unique<Aside>();
-        aside_->folder = folder.identity();
-        aside_->aside = makeAside(folder.fd(), aside_->error);
-    }
+    if (!aside_ || aside_->folder != folder.identity())
+        bringAside(folder);
     if (aside_->aside.fd < 0)
         return Doubt{errorText(aside_->error), aside_->error};
     const std::string name(justified.file.systemName);
     if (const int error = moveWithoutReplacing(folder.fd(), name, aside_->aside.fd, name))
         return Doubt{errorText(error), error};
+    ++aside_->held;
     where.folder = aside_->aside.fd;
     where.name = name;
     if (fstatat(where.folder, name.c_str(), &where.status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -117,8 +159,10 @@ std::optional<Doubt> DeleteAct::withdraw(const JustifiedFile& justified, Withdra
 
 std::optional<Doubt> DeleteAct::commit(const JustifiedFile& justified, const Withdrawn& where)
 {
-    if (unlinkat(where.folder, where.name.c_str(), 0) == 0)
+    if (unlinkat(where.folder, where.name.c_str(), 0) == 0) {
+        --aside_->held;
         return std::nullopt;
+    }
     const int error = errno;
     // Not deleted after all: back under its name, or where the next scan of
     // the folder puts it back.
@@ -132,21 +176,29 @@ std::optional<Doubt> DeleteAct::commit(const JustifiedFile& justified, const Wit
 std::optional<Doubt> DeleteAct::putBack(const JustifiedFile& justified, const Withdrawn& where)
 {
     const int error = moveWithoutReplacing(where.folder, where.name, justified.folder.fd(), where.name);
-    if (error == 0)
+    if (error == 0) {
+        --aside_->held;
         return std::nullopt;
+    }
     const std::string there = justified.file.folder.systemPath + aside_->aside.name + "/" + where.name;
     if (error == EEXIST)
         return Doubt{"another file has taken its name; it is at " + there, error};
     return Doubt{errorText(error) + "; it is at " + there, error};
 }
 
-void DeleteAct::leave(const Folder& folder)
+void DeleteAct::leave(const Folder& /*folder*/)
 {
-    if (!aside_ || aside_->aside.fd < 0)
+    // One that holds a file stays in its folder, for the next scan to put
+    // that file back; the next folder gets a new one.
+    if (aside_ && aside_->held > 0)
+        finish();
+}
+
+void DeleteAct::finish()
+{
+    if (!aside_)
         return;
-    // What could not go back stays there, for the next scan to put back.
-    if (folder.isOpen() && folder.identity() == aside_->folder)
-        unlinkat(folder.fd(), aside_->aside.name.c_str(), AT_REMOVEDIR);
+    aside_->remove();
     aside_.reset();
 }
 
@@ -325,6 +377,7 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
         went(position, file);
     }
     leaveFolder();
+    act.finish();
     progress.setStatusText(removedText(kind, result.removed - result.sidecars, removal, result.sidecars));
     return result;
 }

@@ -74,14 +74,17 @@ public:
     // The reason did not hold: the file goes back under its name, never over
     // another file. Nothing when it is back; else where it is now.
     virtual std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) = 0;
-    // The pass is done with the folder: whatever the act set up there goes.
+    // The pass is done with the folder.
     virtual void leave(const Folder& /*folder*/) {}
+    // The pass is over: whatever the act set up goes.
+    virtual void finish() {}
 };
 
 // Deletes: the file is withdrawn into a private folder beside it, made for
 // the pass (".pairsweep-aside-" and a random part; never entered by a scan,
 // which is also what puts back whatever a stopped pass left there), and
-// unlinked from there. A link goes itself, never its target, and a folder is
+// unlinked from there. The pass takes that folder along from folder to
+// folder while it is empty, and removes it when it is over. A link goes itself, never its target, and a folder is
 // never removed.
 class DeleteAct final : public RemovalAct {
 public:
@@ -94,9 +97,12 @@ public:
     std::optional<Doubt> commit(const JustifiedFile& file, const Withdrawn& where) override;
     std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) override;
     void leave(const Folder& folder) override;
+    void finish() override;
 
 private:
     struct Aside;
+    // Takes the private folder into this one, or makes a new one here.
+    void bringAside(const Folder& folder);
     std::unique_ptr<Aside> aside_;
 };
 

@@ -530,5 +530,43 @@ INSTANTIATE_TEST_SUITE_P(
                       KilledAt{"trashBeforeThePutBack", {"--trash"}, "putback#1", "unlink %D/%S.NEF"}),
     [](const ::testing::TestParamInfo<KilledAt>& c) { return std::string(c.param.name); });
 
+TEST(KilledPass, whileItsOwnFolderMovesOnLeavesItForTheNextRunToClear)
+{
+    // The pass takes its private folder along from one folder to the next:
+    // killed right before that move (its second rename, after the first
+    // file's withdrawal), the empty folder is left behind.
+    TempTree tree;
+    for (const char* folder : {"x", "y"}) {
+        tree.folder(folder);
+        tree.file(std::string(folder) + "/p.jpg", 5);
+        tree.file(std::string(folder) + "/p.NEF", 50);
+    }
+    const Desktop desktop;
+    RunOptions options = desktop.with("", "");
+    options.environment["PAIRSWEEP_STANDIN_KILL_AT"] = "renameat2#2";
+    const CliRun killed = runCli({"-r", "--delete", "--yes", tree.root()}, options);
+    ASSERT_NE(desktop.did().find("killed at renameat2#2"), std::string::npos) << desktop.did() << killed.err;
+    std::vector<std::string> left;
+    for (const char* folder : {"x", "y"})
+        for (const std::string& entry : testing::directoryOrder(tree.path(folder)))
+            if (entry.starts_with(".pairsweep-aside-"))
+                left.push_back(std::string(folder) + "/" + entry);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(testing::directoryOrder(tree.path(left.front())).empty());
+    // Still in the folder whose file went, the move not made.
+    const std::string firstFolder = left.front().substr(0, 1);
+    EXPECT_FALSE(tree.exists(firstFolder + "/p.jpg"));
+    EXPECT_TRUE(tree.exists(std::string(firstFolder == "x" ? "y" : "x") + "/p.jpg"));
+
+    const CliRun next = runCli({"-r", tree.root()}, desktop.with("", ""));
+    EXPECT_EQ(next.status, 0) << next.err;
+    for (const char* folder : {"x", "y"})
+        for (const std::string& entry : testing::directoryOrder(tree.path(folder)))
+            EXPECT_FALSE(entry.starts_with(".pairsweep-aside-")) << folder << "/" << entry;
+    // The first file went by its step; the other is in place.
+    EXPECT_EQ(tree.exists("x/p.jpg") + tree.exists("y/p.jpg"), 1) << next.err;
+    EXPECT_TRUE(tree.exists("x/p.NEF") && tree.exists("y/p.NEF"));
+}
+
 }  // namespace
 }  // namespace pairsweep

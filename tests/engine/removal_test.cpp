@@ -377,6 +377,82 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<FolderSwap>& swap) { return std::string(swap.param.name); });
 
+// The private folders of the delete act found in a folder.
+std::vector<std::string> asideFolders(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const std::string& entry : testing::directoryOrder(folder))
+        if (entry.starts_with(kAsidePrefix))
+            found.push_back(entry);
+    return found;
+}
+
+TEST(DeleteAct, takesItsEmptyFolderAlongAndLeavesOneThatHoldsAFileWhereTheNextScanFindsIt)
+{
+    TempTree tree;
+    for (const char* folder : {"a", "b", "c"}) {
+        tree.folder(folder);
+        tree.file(std::string(folder) + "/p.jpg", 5);
+        tree.file(std::string(folder) + "/p.NEF", 50);
+    }
+    RecordingWindow window;
+    scanInto(window, tree.root());
+    ASSERT_EQ(window.files.size(), 3u);
+    const auto positionOf = [&](const char* folder) {
+        const auto at = std::find(window.files.begin(), window.files.end(), tree.path(std::string(folder) + "/p.jpg"));
+        return static_cast<std::size_t>(at - window.files.begin());
+    };
+
+    DeleteAct act;
+    std::string firstAside;
+    // In a: the file goes; in b: it cannot come back, as another file took
+    // its name; in c: the file goes.
+    for (const char* name : {"a", "b", "c"}) {
+        const ListedFiles::File file = window.listed.at(positionOf(name));
+        const Folder folder = Folder::open(file.folder.systemPath);
+        ASSERT_TRUE(folder.isOpen());
+        const JustifiedFile justified{folder, file};
+        Withdrawn where;
+        ASSERT_FALSE(act.withdraw(justified, where)) << name;
+        const std::vector<std::string> here = asideFolders(tree.path(name));
+        ASSERT_EQ(here.size(), 1u) << name;
+        if (std::string(name) == "a")
+            firstAside = here.front();
+        if (std::string(name) == "b") {
+            // Carried along from a, which is left without one.
+            EXPECT_EQ(here.front(), firstAside);
+            EXPECT_TRUE(asideFolders(tree.path("a")).empty());
+            tree.file("b/p.jpg", 7);
+            const std::optional<Doubt> back = act.putBack(justified, where);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->reason,
+                      "another file has taken its name; it is at " + tree.path("b/" + here.front() + "/p.jpg"));
+        } else {
+            EXPECT_FALSE(act.commit(justified, where)) << name;
+        }
+        act.leave(folder);
+    }
+    // A new one came to c, and went with the pass; b's holds its file.
+    const std::vector<std::string> inC = asideFolders(tree.path("c"));
+    ASSERT_EQ(inC.size(), 1u);
+    EXPECT_NE(inC.front(), firstAside);
+    act.finish();
+    EXPECT_TRUE(asideFolders(tree.path("a")).empty());
+    EXPECT_TRUE(asideFolders(tree.path("c")).empty());
+    EXPECT_EQ(asideFolders(tree.path("b")), std::vector<std::string>{firstAside});
+    EXPECT_FALSE(tree.exists("a/p.jpg") || tree.exists("c/p.jpg"));
+
+    // Once the name is free, the next scan puts the file back.
+    ASSERT_EQ(::unlink(tree.path("b/p.jpg").c_str()), 0);
+    RecordingWindow next;
+    scanInto(next, tree.root());
+    EXPECT_EQ(next.files, std::vector<std::string>{tree.path("b/p.jpg")});
+    struct stat back {};
+    ASSERT_EQ(::stat(tree.path("b/p.jpg").c_str(), &back), 0);
+    EXPECT_EQ(back.st_size, 5);
+    EXPECT_TRUE(asideFolders(tree.path("b")).empty());
+}
+
 TEST(RemovalPass, deletesAFileListedJustBelowThePathLimitAndListsNothingAbove)
 {
     // Nested folders of long names, so that the full paths reach PATH_MAX
