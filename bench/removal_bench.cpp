@@ -4,8 +4,12 @@
 // makes just the calls a step that withdraws first needs: each folder opened
 // once for its run of files, then per file a 4 KiB read of the JPEG file, its
 // rename aside, fstatat() of it there and of its RAW file, and unlinkat().
-// Both work from a list the scan made of two copies of the same tree.
-//   removal_bench TREE_FOR_PASS TREE_FOR_LOOP default|camera [loop-first]
+// Like the pass, the loop takes one folder of its own along from folder to
+// folder to rename the files into; given a third copy of the tree, the same
+// loop with a folder of its own made and removed in each folder is timed too.
+// Each works from a list the scan made of its own copy of the same tree.
+//   removal_bench TREE_FOR_PASS TREE_FOR_LOOP [TREE_FOR_SECOND_LOOP]
+//                 default|camera [loop-first]
 #include "removal.h"
 #include "scan.h"
 
@@ -60,10 +64,12 @@ pairsweep::MatchRule ruleNamed(const std::string& name)
     return rule;
 }
 
+enum class AsideFolder { CarriedAlong, MadePerFolder };
+
 // The least a step that withdraws first must do, on one thread: read 4 KiB
 // of the JPEG file, rename it aside into a folder of its own, fstatat() it
 // there, fstatat() its RAW file, then unlinkat() it.
-std::size_t leastStepLoop(const pairsweep::ListedFiles& files)
+std::size_t leastStepLoop(const pairsweep::ListedFiles& files, AsideFolder kind)
 {
     std::size_t unlinked = 0;
     std::size_t openIndex = static_cast<std::size_t>(-1);
@@ -76,14 +82,24 @@ std::size_t leastStepLoop(const pairsweep::ListedFiles& files)
         unlinkat(folder, "aside", AT_REMOVEDIR);
         close(folder);
     };
+    const auto enter = [&](const std::string& path) {
+        const int next = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (kind == AsideFolder::CarriedAlong && folder >= 0
+            && renameat2(folder, "aside", next, "aside", RENAME_NOREPLACE) == 0) {
+            close(folder);
+            folder = next;
+            return;
+        }
+        leave();
+        folder = next;
+        mkdirat(folder, "aside", 0700);
+        aside = openat(folder, "aside", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    };
     char head[4096];
     for (std::size_t position = files.size(); position-- > 0;) {
         const pairsweep::ListedFiles::File file = files.at(position);
         if (files.folderIndexAt(position) != openIndex) {
-            leave();
-            folder = open(file.folder.systemPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            mkdirat(folder, "aside", 0700);
-            aside = openat(folder, "aside", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            enter(file.folder.systemPath);
             openIndex = files.folderIndexAt(position);
         }
         const std::string name(file.systemName);
@@ -108,29 +124,49 @@ std::size_t leastStepLoop(const pairsweep::ListedFiles& files)
 
 int main(int argc, char* argv[])
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: removal_bench TREE_FOR_PASS TREE_FOR_LOOP default|camera [loop-first]\n");
+    const bool secondLoop = argc > 4 && std::strcmp(argv[4], "loop-first") != 0;
+    if (argc < 4 || (secondLoop && argc < 5)) {
+        std::fprintf(stderr,
+                     "usage: removal_bench TREE_FOR_PASS TREE_FOR_LOOP [TREE_FOR_SECOND_LOOP] "
+                     "default|camera [loop-first]\n");
         return 2;
     }
-    Listing pass, loop;
-    pass.request = loop.request = ruleNamed(argv[3]);
+    const char* rule = argv[secondLoop ? 4 : 3];
+    Listing pass, loop, perFolder;
+    pass.request = loop.request = perFolder.request = ruleNamed(rule);
     pairsweep::ScanFolder(argv[1], pass, pass, pass);
     pairsweep::ScanFolder(argv[2], loop, loop, loop);
-    const bool loopFirst = argc > 4 && std::strcmp(argv[4], "loop-first") == 0;
+    if (secondLoop)
+        pairsweep::ScanFolder(argv[3], perFolder, perFolder, perFolder);
+    const int orderAt = secondLoop ? 5 : 4;
+    const bool loopFirst = argc > orderAt && std::strcmp(argv[orderAt], "loop-first") == 0;
 
-    std::size_t unlinked = 0;
+    std::size_t unlinked = 0, unlinkedPerFolder = 0;
     pairsweep::RemovalResult result;
-    double loopTime = 0, passTime = 0;
-    const auto runLoop = [&] { loopTime = seconds([&] { unlinked = leastStepLoop(loop.files); }); };
+    double loopTime = 0, perFolderTime = 0, passTime = 0;
+    const auto runLoops = [&] {
+        loopTime = seconds([&] { unlinked = leastStepLoop(loop.files, AsideFolder::CarriedAlong); });
+        if (secondLoop)
+            perFolderTime =
+                seconds([&] { unlinkedPerFolder = leastStepLoop(perFolder.files, AsideFolder::MadePerFolder); });
+    };
     const auto runPass = [&] { passTime = seconds([&] { result = pairsweep::DeleteListedFiles(pass.files, pass); }); };
     if (loopFirst) {
-        runLoop();
+        runLoops();
         runPass();
     } else {
         runPass();
-        runLoop();
+        runLoops();
     }
-    std::printf("%s: pass %zu of %zu removed in %.1f ms; least step loop %zu in %.1f ms; ratio %.3f\n", argv[3],
-                result.removed, pass.files.size(), passTime * 1e3, unlinked, loopTime * 1e3, passTime / loopTime);
-    return result.removed == pass.files.size() && unlinked == loop.files.size() ? 0 : 1;
+    std::printf("%s: pass %zu of %zu removed in %.1f ms; least step loop %zu in %.1f ms", rule, result.removed,
+                pass.files.size(), passTime * 1e3, unlinked, loopTime * 1e3);
+    if (secondLoop)
+        std::printf("; with a folder made per folder %zu in %.1f ms, ratio %.3f", unlinkedPerFolder,
+                    perFolderTime * 1e3, passTime / perFolderTime);
+    // The figure that counts comes last.
+    std::printf("; ratio %.3f\n", passTime / loopTime);
+    return result.removed == pass.files.size() && unlinked == loop.files.size()
+                   && (!secondLoop || unlinkedPerFolder == perFolder.files.size())
+               ? 0
+               : 1;
 }
