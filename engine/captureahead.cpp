@@ -39,7 +39,7 @@ void CaptureAhead::add(const Job& job)
     // it over: neither taken nor read.
     Slot& slot = slots_[(queued_ + adding_) % slots_.size()];
     slot.job = job;
-    slot.done = false;
+    slot.done.store(false, std::memory_order_relaxed);
     ++adding_;
 }
 
@@ -57,18 +57,24 @@ void CaptureAhead::begin()
 
 std::optional<CapturedPair> CaptureAhead::take(std::size_t position)
 {
-    std::unique_lock lock(mutex_);
+    // The counts of queued and taken slots, and the jobs, are the pass's own.
     if (taken_ == queued_ || slots_[taken_ % slots_.size()].job.position != position)
         return std::nullopt;
     Slot& slot = slots_[taken_ % slots_.size()];
-    if (!slot.done && begun_ == taken_) {
+    // Read already, as it mostly is: the thread is done with the slot.
+    if (slot.done.load(std::memory_order_acquire)) {
+        ++taken_;
+        return std::move(slot.read);
+    }
+    std::unique_lock lock(mutex_);
+    if (!slot.done.load(std::memory_order_relaxed) && begun_ == taken_) {
         // Not begun yet: the pass reads it sooner itself than it would wake
         // the thread and wait for it.
         ++begun_;
         ++taken_;
         return std::nullopt;
     }
-    changed_.wait(lock, [&] { return slot.done; });
+    changed_.wait(lock, [&] { return slot.done.load(std::memory_order_relaxed); });
     ++taken_;
     return std::move(slot.read);
 }
@@ -88,7 +94,7 @@ void CaptureAhead::work()
         CapturedPair read = this->read(job);
         lock.lock();
         slot.read = std::move(read);
-        slot.done = true;
+        slot.done.store(true, std::memory_order_release);
         changed_.notify_all();
     }
 }

@@ -11,6 +11,7 @@
 #include "folder.h"
 #include "listedfiles.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -60,7 +61,8 @@ public:
 private:
     struct Slot {
         Job job;
-        bool done = false;
+        // Set by the thread, under the lock, once read is written.
+        std::atomic<bool> done{false};
         CapturedPair read;
     };
     void work();
