@@ -7,7 +7,10 @@
 // Like the pass, the loop takes one folder of its own along from folder to
 // folder to rename the files into; given a third copy of the tree, the same
 // loop with a folder of its own made and removed in each folder is timed too.
-// Each works from a list the scan made of its own copy of the same tree.
+// Each works from a list the scan made of its own copy of the same tree,
+// cut into runs of 50 folders; they take turns run by run, the one to go
+// first changing each time, so that the machine's drift over seconds falls
+// on all of them alike.
 //   removal_bench TREE_FOR_PASS TREE_FOR_LOOP [TREE_FOR_SECOND_LOOP]
 //                 default|camera [loop-first]
 #include "removal.h"
@@ -33,10 +36,16 @@ double seconds(const std::function<void()>& work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The engine's list of a tree, and a pass that reports nothing.
+constexpr std::size_t kFoldersPerRun = 50;
+
+// The engine's list of a tree, in runs of folders, and a pass that reports
+// nothing.
 struct Listing : pairsweep::ScanRequest, pairsweep::FileSink, pairsweep::ScanProgress, pairsweep::RemovalProgress {
     pairsweep::MatchRule request;
-    pairsweep::ListedFiles files;
+    std::vector<pairsweep::ListedFiles> runs;
+    std::size_t files = 0;
+    std::size_t folders = 0;
+    const pairsweep::ScannedFolder* lastFolder = nullptr;
     std::size_t stayed = 0;
 
     pairsweep::MatchRule rule() override { return request; }
@@ -44,9 +53,15 @@ struct Listing : pairsweep::ScanRequest, pairsweep::FileSink, pairsweep::ScanPro
     void append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder,
                 const pairsweep::FoundFile& file) override
     {
-        files.append(folder, file);
+        if (folder.get() != lastFolder) {
+            lastFolder = folder.get();
+            if (folders++ % kFoldersPerRun == 0)
+                runs.emplace_back();
+        }
+        runs.back().append(folder, file);
+        ++files;
     }
-    std::size_t count() const override { return files.size(); }
+    std::size_t count() const override { return files; }
     void setStatusText(const std::string&) override {}
     bool keepGoing() override { return true; }
     void removed(std::size_t) override {}
@@ -140,33 +155,38 @@ int main(int argc, char* argv[])
         pairsweep::ScanFolder(argv[3], perFolder, perFolder, perFolder);
     const int orderAt = secondLoop ? 5 : 4;
     const bool loopFirst = argc > orderAt && std::strcmp(argv[orderAt], "loop-first") == 0;
-
-    std::size_t unlinked = 0, unlinkedPerFolder = 0;
-    pairsweep::RemovalResult result;
-    double loopTime = 0, perFolderTime = 0, passTime = 0;
-    const auto runLoops = [&] {
-        loopTime = seconds([&] { unlinked = leastStepLoop(loop.files, AsideFolder::CarriedAlong); });
-        if (secondLoop)
-            perFolderTime =
-                seconds([&] { unlinkedPerFolder = leastStepLoop(perFolder.files, AsideFolder::MadePerFolder); });
-    };
-    const auto runPass = [&] { passTime = seconds([&] { result = pairsweep::DeleteListedFiles(pass.files, pass); }); };
-    if (loopFirst) {
-        runLoops();
-        runPass();
-    } else {
-        runPass();
-        runLoops();
+    if (loop.runs.size() != pass.runs.size() || (secondLoop && perFolder.runs.size() != pass.runs.size())) {
+        std::fprintf(stderr, "removal_bench: the copies of the tree differ\n");
+        return 2;
     }
-    std::printf("%s: pass %zu of %zu removed in %.1f ms; least step loop %zu in %.1f ms", rule, result.removed,
-                pass.files.size(), passTime * 1e3, unlinked, loopTime * 1e3);
+
+    std::size_t removed = 0, unlinked = 0, unlinkedPerFolder = 0;
+    double loopTime = 0, perFolderTime = 0, passTime = 0;
+    for (std::size_t run = 0; run < pass.runs.size(); ++run) {
+        const auto runLoops = [&] {
+            loopTime += seconds([&] { unlinked += leastStepLoop(loop.runs[run], AsideFolder::CarriedAlong); });
+            if (secondLoop)
+                perFolderTime += seconds(
+                    [&] { unlinkedPerFolder += leastStepLoop(perFolder.runs[run], AsideFolder::MadePerFolder); });
+        };
+        const auto runPass = [&] {
+            passTime += seconds([&] { removed += pairsweep::DeleteListedFiles(pass.runs[run], pass).removed; });
+        };
+        if (loopFirst == (run % 2 == 0)) {
+            runLoops();
+            runPass();
+        } else {
+            runPass();
+            runLoops();
+        }
+    }
+    std::printf("%s: pass %zu of %zu removed in %.1f ms; least step loop %zu in %.1f ms", rule, removed, pass.files,
+                passTime * 1e3, unlinked, loopTime * 1e3);
     if (secondLoop)
         std::printf("; with a folder made per folder %zu in %.1f ms, ratio %.3f", unlinkedPerFolder,
                     perFolderTime * 1e3, passTime / perFolderTime);
     // The figure that counts comes last.
     std::printf("; ratio %.3f\n", passTime / loopTime);
-    return result.removed == pass.files.size() && unlinked == loop.files.size()
-                   && (!secondLoop || unlinkedPerFolder == perFolder.files.size())
-               ? 0
-               : 1;
+    return removed == pass.files && unlinked == loop.files && (!secondLoop || unlinkedPerFolder == perFolder.files) ? 0
+                                                                                                                    : 1;
 }
