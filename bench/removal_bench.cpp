@@ -16,6 +16,7 @@
 #include "removal.h"
 #include "scan.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -81,6 +82,20 @@ pairsweep::MatchRule ruleNamed(const std::string& name)
 
 enum class AsideFolder { CarriedAlong, MadePerFolder };
 
+// A rename that never replaces another file, made as the pass makes it: on a
+// FUSE card, which refuses the flag, the name is found free first. Written
+// out here so that this program also builds against engines older than the
+// pass's own.
+bool renameAside(int from, const char* fromName, int to, const char* toName)
+{
+    if (renameat2(from, fromName, to, toName, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    return faccessat(to, toName, F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
+           && renameat(from, fromName, to, toName) == 0;
+}
+
 // The least a step that withdraws first must do, on one thread: read 4 KiB
 // of the JPEG file, rename it aside into a folder of its own, fstatat() it
 // there, fstatat() its RAW file, then unlinkat() it.
@@ -99,8 +114,7 @@ std::size_t leastStepLoop(const pairsweep::ListedFiles& files, AsideFolder kind)
     };
     const auto enter = [&](const std::string& path) {
         const int next = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (kind == AsideFolder::CarriedAlong && folder >= 0
-            && renameat2(folder, "aside", next, "aside", RENAME_NOREPLACE) == 0) {
+        if (kind == AsideFolder::CarriedAlong && folder >= 0 && renameAside(folder, "aside", next, "aside")) {
             close(folder);
             folder = next;
             return;
@@ -126,7 +140,7 @@ std::size_t leastStepLoop(const pairsweep::ListedFiles& files, AsideFolder kind)
         close(jpeg);
         struct stat status {};
         struct stat rawStatus {};
-        if (renameat2(folder, name.c_str(), aside, name.c_str(), RENAME_NOREPLACE) == 0
+        if (renameAside(folder, name.c_str(), aside, name.c_str())
             && fstatat(aside, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
             && fstatat(folder, raw.c_str(), &rawStatus, 0) == 0)
             unlinked += unlinkat(aside, name.c_str(), 0) == 0;
