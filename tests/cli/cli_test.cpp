@@ -1104,9 +1104,10 @@ TEST(CliOnCards, anotherCardAtTheSamePlaceLosesNoPhotoWhateverItsIdentities)
         }
     };
     fill(card, true);
-    struct stat before {};
-    ASSERT_EQ(stat((card.root() + "/DCIM/A.JPG").c_str(), &before), 0);
     for (const std::vector<std::string>& action : {std::vector<std::string>{"-i", "--delete"}, {"-i", "--trash"}}) {
+        // The card the scan reads: each round starts from another one.
+        struct stat before {};
+        ASSERT_EQ(stat((card.root() + "/DCIM/A.JPG").c_str(), &before), 0);
         const TempTree home;
         const RunOptions desktop{{{"HOME", home.root()}, {"XDG_DATA_HOME", home.path("data")}}};
         bool swapped = false;
