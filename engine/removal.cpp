@@ -261,7 +261,7 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
     std::unique_ptr<Recheck> recheck;
     // The headers of the JPEG files about to be met, and of their RAW files,
     // are read ahead, on a thread of their own, as far ahead as this.
-    constexpr std::size_t kReadAhead = 64;
+    constexpr std::size_t kReadAhead = 256;
     CaptureAhead ahead(kReadAhead);
     std::size_t queued = files.size();  // every position from here on is queued
 
