@@ -84,8 +84,8 @@ public:
 // the pass (".pairsweep-aside-" and a random part; never entered by a scan,
 // which is also what puts back whatever a stopped pass left there), and
 // unlinked from there. The pass takes that folder along from folder to
-// folder while it is empty, and removes it when it is over. A link goes itself, never its target, and a folder is
-// never removed.
+// folder while it is empty, and removes it when it is over. A listed link
+// goes itself, never its target, and a listed folder is never removed.
 class DeleteAct final : public RemovalAct {
 public:
     DeleteAct();
