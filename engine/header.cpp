@@ -34,6 +34,19 @@ bool MemorySource::read(std::int64_t offset, std::size_t length, std::vector<uns
     return true;
 }
 
+bool isCaptureTime(const std::string& time)
+{
+    if (time.size() != 19 || time.starts_with("0000"))
+        return false;
+    for (std::size_t i = 0; i < time.size(); ++i) {
+        const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
+        if (separator ? std::string_view(":- T").find(time[i]) == std::string_view::npos
+                      : (time[i] < '0' || time[i] > '9'))
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 using Outcome = HeaderRead::Outcome;
@@ -153,21 +166,6 @@ std::string trimmed(std::string text)
         text.pop_back();
     const auto first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-// A capture time as cameras write it; a camera whose clock was never set
-// writes zeros, which say nothing.
-bool isCaptureTime(const std::string& time)
-{
-    if (time.size() != 19 || time.starts_with("0000"))
-        return false;
-    for (std::size_t i = 0; i < time.size(); ++i) {
-        const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
-        if (separator ? std::string_view(":- T").find(time[i]) == std::string_view::npos
-                      : (time[i] < '0' || time[i] > '9'))
-            return false;
-    }
-    return true;
 }
 
 // ---- TIFF: the Exif segment of a JPEG stream, the RAW formats built on it,

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pairsweep {
@@ -57,5 +58,10 @@ struct HeaderRead {
 // bytes: a JPEG file is read only as a JPEG stream; a RAW file as JPEG, the
 // TIFF family (NEF, CR2, DNG, ARW, PEF, ORF, RW2, …), RAF, CR3 or CRW.
 HeaderRead readHeader(HeaderSource& source, FileKind kind);
+
+// Whether a text is a capture time as cameras write it ("2024:05:01
+// 10:00:00"); a camera whose clock was never set writes zeros, which say
+// nothing. The only times readHeader() gives.
+bool isCaptureTime(const std::string& time);
 
 }  // namespace pairsweep

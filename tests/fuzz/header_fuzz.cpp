@@ -10,26 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
-
-bool wellFormedTime(const std::string& time)
-{
-    if (time.empty())
-        return true;
-    if (time.size() != 19 || time.starts_with("0000"))
-        return false;
-    for (std::size_t i = 0; i < time.size(); ++i) {
-        const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
-        if (separator ? std::string_view(":- T").find(time[i]) == std::string_view::npos
-                      : (time[i] < '0' || time[i] > '9'))
-            return false;
-    }
-    return true;
-}
 
 // A file that was cut short after its size was taken: it says it is larger
 // than what can be read of it.
@@ -86,10 +69,11 @@ void check(pairsweep::HeaderSource& source, std::size_t size, pairsweep::FileKin
 {
     using Outcome = pairsweep::HeaderRead::Outcome;
     const pairsweep::HeaderRead read = pairsweep::readHeader(source, kind);
-    const bool holdsTogether =
-        read.outcome != Outcome::Failed && read.error == 0 && read.bytesRead <= pairsweep::kHeaderReadLimit
-        && (read.outcome == Outcome::Data || read.capture == pairsweep::Capture{}) && wellFormedTime(read.capture.time)
-        && (size != 0 || (read.reads == 0 && read.outcome == Outcome::NotAPhoto));
+    const bool holdsTogether = read.outcome != Outcome::Failed && read.error == 0
+                               && read.bytesRead <= pairsweep::kHeaderReadLimit
+                               && (read.outcome == Outcome::Data || read.capture == pairsweep::Capture{})
+                               && (read.capture.time.empty() || pairsweep::isCaptureTime(read.capture.time))
+                               && (size != 0 || (read.reads == 0 && read.outcome == Outcome::NotAPhoto));
     if (!holdsTogether)
         std::abort();
 }
