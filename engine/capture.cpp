@@ -124,13 +124,13 @@ CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind)
     return file;
 }
 
-CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed)
+CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed, const Keeping& keeping)
 {
     if (listed.type == S_IFLNK) {
         struct stat own {};
         if (fstatat(folderFd, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
             return failed(errno);
-        if (stampOf(own) != listed) {
+        if (!sameFile(listed, stampOf(own), keeping)) {
             CapturedFile file;
             file.state = CapturedFile::State::Changed;
             return file;
@@ -149,7 +149,7 @@ CapturedFile captureListedJpeg(int folderFd, const std::string& name, const Entr
     CapturedFile file;
     if (fstat(fd, &status) != 0) {
         file = failed(errno);
-    } else if (stampOf(status) != listed) {
+    } else if (!sameFile(listed, stampOf(status), keeping)) {
         file.state = CapturedFile::State::Changed;
     } else {
         file = readOpen(fd, status, FileKind::Jpeg);

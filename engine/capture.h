@@ -65,10 +65,11 @@ struct CapturedFile {
 // opened, and never waiting on a FIFO that took the name meanwhile.
 CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind);
 
-// Reads the header of a JPEG file listed with this stamp: a link is read
-// through, anything else is opened without following one, and a file that
-// no longer shows the listed status is Changed, not read.
-CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed);
+// Reads the header of a JPEG file listed with this stamp, in a folder on a
+// mount that keeps this: a link is read through, anything else is opened
+// without following one, and a file that is no longer the one listed (see
+// sameFile()) is Changed, not read.
+CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed, const Keeping& keeping);
 
 // The JPEG file's and its RAW files', read before the file's step.
 struct CapturedPair {

@@ -124,11 +124,12 @@ void CaptureAhead::work()
     }
 }
 
-CapturedPair readHeaders(int folderFd, std::string_view systemName, const EntryStamp& listed,
+CapturedPair readHeaders(const Folder& folder, std::string_view systemName, const EntryStamp& listed,
                          std::string_view rawEndings, const MatchRule& rule)
 {
+    const int folderFd = folder.fd();
     CapturedPair read;
-    read.jpeg = captureListedJpeg(folderFd, std::string(systemName), listed);
+    read.jpeg = captureListedJpeg(folderFd, std::string(systemName), listed, folder.keeping());
     if (read.jpeg.state != CapturedFile::State::Read)
         return read;
     // A JPEG file that says nothing of its shot cannot disagree with any RAW
@@ -146,13 +147,13 @@ CapturedPair readHeaders(int folderFd, std::string_view systemName, const EntryS
 CapturedPair CaptureAhead::read(const Job& job)
 {
     if (folderOpened_ != job.folder) {
-        folder_ = Folder::open(job.folder->systemPath);
+        folder_ = Folder::openBelow(job.folder->systemPath, job.folder->root.get(), job.folder->identity);
         folderOpened_ = job.folder;
     }
     // The pass refuses another folder anyway.
-    if (!folder_.isOpen() || folder_.identity() != job.folder->identity)
+    if (!folder_.isOpen())
         return {};
-    return readHeaders(folder_.fd(), job.name, job.stamp, job.rawEndings, *job.folder->rule);
+    return readHeaders(folder_, job.name, job.stamp, job.rawEndings, *job.folder->rule);
 }
 
 }  // namespace pairsweep

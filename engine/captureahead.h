@@ -25,7 +25,7 @@ namespace pairsweep {
 
 // Reads the headers a JPEG file's step needs, before the step: its own, and
 // those of the RAW files it was listed for.
-CapturedPair readHeaders(int folderFd, std::string_view systemName, const EntryStamp& listed,
+CapturedPair readHeaders(const Folder& folder, std::string_view systemName, const EntryStamp& listed,
                          std::string_view rawEndings, const MatchRule& rule);
 
 class CaptureAhead {

@@ -2,39 +2,18 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace pairsweep {
-
-FolderIdentity identityOf(const struct stat& status)
-{
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
-EntryStamp stampOf(const struct stat& status)
-{
-    // Mixed so that any change of either part changes the digest.
-    std::uint64_t changed = static_cast<std::uint64_t>(status.st_ctim.tv_sec) * 1000000007u
-                            ^ static_cast<std::uint64_t>(status.st_ctim.tv_nsec);
-    changed ^= changed >> 33;
-    changed *= 0xff51afd7ed558ccdu;
-    changed ^= changed >> 33;
-    EntryStamp stamp;
-    stamp.device = static_cast<std::uint64_t>(status.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
-    stamp.size = static_cast<std::int64_t>(status.st_size);
-    stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
-    stamp.modifiedNanoseconds = static_cast<std::uint32_t>(status.st_mtim.tv_nsec);
-    stamp.type = static_cast<std::uint32_t>(status.st_mode & S_IFMT);
-    stamp.changed = static_cast<std::uint32_t>(changed);
-    return stamp;
-}
 
 std::size_t raiseOpenFileLimit()
 {
@@ -57,7 +36,7 @@ std::string errorText(int error)
     return std::strerror(error);
 }
 
-Folder::Folder(int fd)
+Folder::Folder(int fd, std::string_view systemPath)
 {
     struct stat status {};
     if (fd < 0)
@@ -70,7 +49,8 @@ Folder::Folder(int fd)
         return;
     }
     fd_ = fd;
-    identity_ = identityOf(status);
+    keeping_ = keepingOf(fd);
+    identity_ = folderIdentity(status, keeping_, systemPath);
 }
 
 Folder::~Folder()
@@ -93,6 +73,7 @@ Folder::Folder(Folder&& other) noexcept
     : fd_(std::exchange(other.fd_, -1))
     , stream_(std::exchange(other.stream_, nullptr))
     , identity_(other.identity_)
+    , keeping_(other.keeping_)
     , readToEnd_(other.readToEnd_)
     , readError_(other.readError_)
 {
@@ -105,6 +86,7 @@ Folder& Folder::operator=(Folder&& other) noexcept
         fd_ = std::exchange(other.fd_, -1);
         stream_ = std::exchange(other.stream_, nullptr);
         identity_ = other.identity_;
+        keeping_ = other.keeping_;
         readToEnd_ = other.readToEnd_;
         readError_ = other.readError_;
     }
@@ -117,10 +99,82 @@ Folder Folder::open(const std::string& systemPath)
         errno = systemPath.empty() ? ENOENT : ENAMETOOLONG;
         return Folder();
     }
-    return Folder(::open(systemPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return Folder(::open(systemPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), systemPath);
 }
 
-Folder Folder::openKnown(const std::string& systemPath, FolderIdentity expected)
+namespace {
+
+// Opens a path below an open folder, one component after the other, none of
+// them a link: where the kernel cannot be asked to do it in one call.
+int openEachWithoutLinks(int top, std::string_view below)
+{
+    int at = dup(top);
+    while (at >= 0 && !below.empty()) {
+        const std::size_t slash = below.find('/');
+        const std::string name(below.substr(0, slash));
+        below = slash == std::string_view::npos ? std::string_view() : below.substr(slash + 1);
+        while (below.starts_with('/'))
+            below.remove_prefix(1);
+        const int flags = below.empty() ? O_RDONLY : O_PATH;
+        const int next = openat(at, name.c_str(), flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(at);
+        errno = error;
+        at = next;
+    }
+    return at;
+}
+
+// Opens a folder by a path (relative to top, or absolute), no link on the
+// way; a link fails with ELOOP.
+int openWithoutLinks(int top, const std::string& path)
+{
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long opened = syscall(SYS_openat2, top, path.c_str(), &how, sizeof how);
+    if (opened >= 0 || (errno != ENOSYS && errno != EPERM))
+        return static_cast<int>(opened);
+    // No openat2 here (an older kernel, or a filter that refuses it).
+    std::string_view below = path;
+    while (below.starts_with('/'))
+        below.remove_prefix(1);
+    if (!path.starts_with('/'))
+        return openEachWithoutLinks(top, below);
+    const int slash = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (slash < 0)
+        return -1;
+    const int fd = openEachWithoutLinks(slash, below);
+    const int error = errno;
+    ::close(slash);
+    errno = error;
+    return fd;
+}
+
+// A link met where none may be: the folder the scan read is not there.
+int linkMet(int fd)
+{
+    if (fd < 0 && errno == ENOTDIR)
+        errno = ELOOP;
+    return fd;
+}
+
+}  // namespace
+
+std::string realPathOf(int fd)
+{
+    char path[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), path, sizeof path);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof path) || path[0] != '/')
+        return {};
+    std::string real(path, static_cast<std::size_t>(length));
+    if (real.ends_with(" (deleted)"))
+        return {};
+    return real;
+}
+
+Folder Folder::openBelow(const std::string& systemPath, const ScanRoot* root, const FolderIdentity& expected)
 {
     // A trailing "/" would make the kernel follow a final link after all.
     std::string path = systemPath;
@@ -130,7 +184,30 @@ Folder Folder::openKnown(const std::string& systemPath, FolderIdentity expected)
         errno = path.empty() ? ENOENT : ENAMETOOLONG;
         return Folder();
     }
-    Folder folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int fd = -1;
+    if (!root || !systemPath.starts_with(root->systemPath)) {
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        std::string below = systemPath.substr(root->systemPath.size());
+        while (below.ends_with('/'))
+            below.pop_back();
+        if (!root->realPath.empty()) {
+            const std::string real = below.empty() ? root->realPath : root->realPath + "/" + below;
+            fd = fitsPathLimit(real.size()) ? linkMet(openWithoutLinks(AT_FDCWD, real)) : (errno = ENAMETOOLONG, -1);
+        } else {
+            // The kernel could not say where the root is: from the root as
+            // named, through links, and from there without.
+            const int top = ::open(root->systemPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (top < 0)
+                return Folder();
+            fd = below.empty() ? openat(top, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : linkMet(openWithoutLinks(top, below));
+            const int error = errno;
+            ::close(top);
+            errno = error;
+        }
+    }
+    Folder folder(fd, systemPath);
     if (folder.isOpen() && folder.identity() != expected) {
         folder = Folder();
         errno = kFolderReplaced;
@@ -144,7 +221,14 @@ Folder Folder::again() const
         errno = EBADF;
         return Folder();
     }
-    return Folder(openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Folder folder;
+    const int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return folder;
+    folder.fd_ = fd;
+    folder.identity_ = identity_;
+    folder.keeping_ = keeping_;
+    return folder;
 }
 
 bool Folder::nextEntry(FolderEntry& entry)

@@ -4,6 +4,8 @@
 // finds there so that it can tell later whether they are still the same.
 #pragma once
 
+#include "identity.h"
+
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -14,34 +16,6 @@
 #include <sys/stat.h>
 
 namespace pairsweep {
-
-// Which folder or file the file system means, whatever path reaches it.
-struct FolderIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FolderIdentity&) const = default;
-};
-
-FolderIdentity identityOf(const struct stat& status);
-
-// An entry's own status, a link not followed: a removal acts only on an entry
-// that still shows all of it.
-struct EntryStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modifiedSeconds = 0;
-    std::uint32_t modifiedNanoseconds = 0;
-    std::uint32_t type = 0;  // st_mode & S_IFMT
-    // A digest of the time its status last changed, which no program can
-    // set: a copy that kept the size and modification time of a file it
-    // replaced, under an inode number the file system gave out again, still
-    // differs here.
-    std::uint32_t changed = 0;
-    bool operator==(const EntryStamp&) const = default;
-};
-
-EntryStamp stampOf(const struct stat& status);
 
 // Paths of this length or more in the system's encoding are refused by the
 // system, so nothing that long is listed or entered.
@@ -55,6 +29,19 @@ inline bool fitsPathLimit(std::size_t systemPathLength)
 // wide tree is not held back by a limit kept low for old programs. Answers
 // the soft limit now in force.
 std::size_t raiseOpenFileLimit();
+
+// Where an open file or folder is, as the kernel knows it: an absolute path
+// with no link on the way; empty when it cannot say.
+std::string realPathOf(int fd);
+
+// The folder a scan started from: the path the user named it by, which may
+// lead through links, and the path without links that the kernel knew it by
+// then. Every folder of the scan is reached from there again, with no link
+// on the way, by the scan and by a removal hours later alike.
+struct ScanRoot {
+    std::string systemPath;  // completed, ends in "/"
+    std::string realPath;    // empty where the kernel could not say
+};
 
 // One entry as the directory stream gives it.
 struct FolderEntry {
@@ -78,10 +65,12 @@ public:
     // The folder a path names, links along the path followed: a folder the
     // user names may well be reached through one. errno tells why it failed.
     static Folder open(const std::string& systemPath);
-    // The folder at a path whose last component is no link and which is still
-    // the folder of that identity; anything else fails, a folder of another
-    // identity with kFolderReplaced in errno.
-    static Folder openKnown(const std::string& systemPath, FolderIdentity expected);
+    // The folder at a path a scan reached it by, still the folder of that
+    // identity: from the very folder the scan started from, with no link on
+    // the way (ELOOP where there is one). Without a root, links along the
+    // path are followed. A folder of another identity fails with
+    // kFolderReplaced in errno.
+    static Folder openBelow(const std::string& systemPath, const ScanRoot* root, const FolderIdentity& expected);
 
     // The same folder opened once more, for a pass of its own over the
     // entries.
@@ -90,6 +79,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     const FolderIdentity& identity() const { return identity_; }
+    // What its file system keeps, asked once when it was opened.
+    const Keeping& keeping() const { return keeping_; }
 
     // The next entry, "." and ".." included. False at the end of the pass, or
     // on a read error, which readError() then gives; there is one pass.
@@ -97,12 +88,13 @@ public:
     int readError() const { return readError_; }
 
 private:
-    explicit Folder(int fd);
+    Folder(int fd, std::string_view systemPath);
     void release();
 
     int fd_ = -1;
     DIR* stream_ = nullptr;  // owns fd_ once the entries are being read
     FolderIdentity identity_;
+    Keeping keeping_;
     bool readToEnd_ = false;
     int readError_ = 0;
 };

@@ -21,6 +21,9 @@ struct ScannedFolder {
     std::string systemPath;  // completed, ends in "/"
     FolderIdentity identity;
     std::shared_ptr<const MatchRule> rule;  // the reason its files were listed
+    // The folder the scan started from, from which this one is reached
+    // again with no link on the way; without one, by its path as it is.
+    std::shared_ptr<const ScanRoot> root{};
 };
 
 // Where a scan puts the files it lists.

@@ -3,7 +3,7 @@
 #include "matching.h"
 
 #include "fsrules.h"
-#include "removal.h"
+#include "putback.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -158,7 +158,7 @@ bool sameFileUnderAnotherName(int fd, const char* name, ino_t listedInode, const
     if (!comparableInode(listedInode) || listedInode != file.st_ino)
         return false;
     struct stat status {};
-    return followedStatusOf(fd, name, status, error) && identityOf(status) == identityOf(file);
+    return followedStatusOf(fd, name, status, error) && sameObject(status, file);
 }
 
 // The JPEG names of a folder's reading, as the orphans' rule takes them when
@@ -274,7 +274,7 @@ private:
                 struct stat found {};
                 if (!followedStatusOf(fd_, companion.c_str(), found, error_))
                     continue;
-                if (identityOf(found) == identityOf(match.status.followed))
+                if (sameObject(found, match.status.followed))
                     continue;
                 // Found only under another spelling of the candidate's own
                 // name: that is the candidate itself, whatever inode number a
@@ -346,7 +346,7 @@ private:
             return false;
         struct stat status {};
         return followedStatusOf(fd_, contents_.cName(raw), status, error_) && S_ISREG(status.st_mode)
-               && identityOf(status) != identityOf(jpegStatus.followed);
+               && !sameObject(status, jpegStatus.followed);
     }
 
     void orphans()
@@ -466,6 +466,24 @@ bool isSidecarName(std::string_view name, const MatchRule& rule)
     return name.size() > 4 && endsWith(name, ".xmp", true) && !rawStem(name, rule.extensions, rule.ignoreCase);
 }
 
+namespace {
+
+// What the file system of a subfolder keeps: its parent's, unless another
+// file system is mounted there.
+Keeping keepingOfSubfolder(const Folder& parent, const char* name, const struct stat& status)
+{
+    if (status.st_dev == parent.identity().device)
+        return parent.keeping();
+    const int fd = openat(parent.fd(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {false, false};
+    const Keeping keeping = keepingOf(fd);
+    ::close(fd);
+    return keeping;
+}
+
+}  // namespace
+
 FolderListing listFolder(Folder folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule)
 {
     FolderListing listing;
@@ -475,28 +493,12 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
         return listing;
     }
     listing.identity = folder.identity();
-    Contents contents = readContents(folder);
-    // A removal that was stopped in the middle of a file's step leaves the
-    // file in its private folder: it goes back where the user will find it,
-    // and the folder is read again with it.
-    bool putBack = false;
-    for (const Contents::Item& item : contents.items) {
-        if ((item.type != DT_DIR && item.type != DT_UNKNOWN) || !contents.name(item).starts_with(kAsidePrefix))
-            continue;
-        const std::string aside(contents.name(item));
-        PutBack found = putBackAside(folder.fd(), aside);
-        for (std::string& name : found.names) {
-            listing.foundAside.emplace_back(std::move(name), std::string());
-            putBack = true;
-        }
-        for (auto& [name, reason] : found.left)
-            listing.foundAside.emplace_back(std::string(aside).append("/").append(name), std::move(reason));
-    }
-    if (putBack) {
-        Folder again = folder.again();
-        if (again.isOpen())
-            contents = readContents(again);
-    }
+    const Contents contents = readContents(folder);
+    // What a stopped removal left in its private folders here is put back
+    // by a step of its own, which reads the folder again after it.
+    for (const Contents::Item& item : contents.items)
+        if ((item.type == DT_DIR || item.type == DT_UNKNOWN) && contents.name(item).starts_with(kAsidePrefix))
+            listing.asideFolders.emplace_back(contents.name(item));
 
     Matcher matcher(folder.fd(), contents, *listing.rule);
     bool tooLong = false;
@@ -533,7 +535,9 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
             continue;
         }
         if (S_ISDIR(status.st_mode))
-            listing.subfolders.push_back({std::string(contents.name(item)), identityOf(status)});
+            listing.subfolders.push_back(
+                {std::string(contents.name(item)),
+                 folderIdentity(status, keepingOfSubfolder(folder, name, status), systemPath + name)});
     }
     listing.error = contents.error != 0 ? contents.error : error;
     return listing;
@@ -579,11 +583,6 @@ Doubt failedLookup(int error, const char* absent)
     return {errorText(error), error};
 }
 
-FolderIdentity identityOf(const EntryStamp& stamp)
-{
-    return {stamp.device, stamp.inode};
-}
-
 // What the JPEG file's own header keeps it for, whatever its RAW file says.
 std::optional<Doubt> jpegDoubt(const CapturedFile& jpeg)
 {
@@ -616,7 +615,7 @@ std::optional<Doubt> headersDoubt(const CapturedFile& jpeg, const CapturedFile& 
         return rule.provenPairsOnly ? std::optional<Doubt>(Doubt{kRawFileUnproven}) : std::nullopt;
     }
     // A hard link of the JPEG file, or a link to it, is the file itself.
-    if (identityOf(raw.stamp) == identityOf(jpeg.stamp))
+    if (sameObject(raw.stamp, jpeg.stamp))
         return Doubt{kRawFileGone};
     // A copy that failed, or anything else that holds nothing.
     if (raw.stamp.size == 0)
@@ -645,29 +644,9 @@ struct Recheck::Reading {
     bool holdsJpegFile = false;
 };
 
-namespace {
-
-// Whether a file moved within the file system keeps its modification time.
-// FAT cards through FUSE stamp the moved entry with the time of the move, and
-// what stands behind another FUSE mount is not known.
-bool keepsTimesOnMove(int folder)
-{
-    constexpr unsigned long kFuse = 0x65735546;
-    constexpr unsigned long kFat = 0x4d44;
-    constexpr unsigned long kExfat = 0x2011BAB0;
-    struct statfs system {};
-    if (fstatfs(folder, &system) != 0)
-        return false;
-    const auto type = static_cast<unsigned long>(system.f_type);
-    return type != kFuse && type != kFat && type != kExfat;
-}
-
-}  // namespace
-
 Recheck::Recheck(const Folder& folder, const MatchRule& rule)
     : folder_(folder)
     , rule_(rule)
-    , timesKeptOnMove_(keepsTimesOnMove(folder.fd()))
 {
     switch (rule_.kind) {
     case MatchRule::Kind::Companion:
@@ -722,7 +701,7 @@ std::optional<Doubt> Recheck::beforeStep(std::string_view systemName, const Entr
         struct stat own {};
         if (fstatat(folder_.fd(), std::string(systemName).c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
             return Doubt{errorText(errno), errno};
-        if (stampOf(own) != listed)
+        if (!sameFile(listed, stampOf(own), folder_.keeping()))
             return Doubt{kChangedSinceScan};
         return std::nullopt;
     }
@@ -747,14 +726,8 @@ std::optional<Doubt> Recheck::prove(std::string_view systemName, const EntryStam
                                     const CapturedPair& headers, std::size_t raw)
 {
     // What left is the file listed: the file whose header was read, with the
-    // whole listed status, right before the step. The time of its last status
-    // change is the move's own, so it says nothing here.
-    const EntryStamp moved = stampOf(left);
-    if (moved.device != listed.device || moved.inode != listed.inode || moved.type != listed.type
-        || moved.size != listed.size
-        || (timesKeptOnMove_
-            && (moved.modifiedSeconds != listed.modifiedSeconds
-                || moved.modifiedNanoseconds != listed.modifiedNanoseconds)))
+    // whole listed status, right before the step.
+    if (!sameFileMoved(listed, stampOf(left), folder_.keeping()))
         return Doubt{kChangedSinceScan};
     switch (rule_.kind) {
     case MatchRule::Kind::Companion:
@@ -775,7 +748,7 @@ void Recheck::acted(std::string_view systemName)
 std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& left,
                                             const CapturedPair& headers, std::size_t raw) const
 {
-    const FolderIdentity jpeg = S_ISLNK(left.st_mode) ? identityOf(headers.jpeg.stamp) : identityOf(left);
+    const EntryStamp jpeg = S_ISLNK(left.st_mode) ? headers.jpeg.stamp : stampOf(left);
     // The RAW file chosen before the step, or, where none was read, any
     // other of the name that is found to be one now.
     std::optional<Doubt> telling;
@@ -793,7 +766,7 @@ std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const s
 }
 
 std::optional<Doubt> Recheck::rawFileNow(std::string_view systemName, const std::string& name, const CapturedFile& read,
-                                         const FolderIdentity& jpeg) const
+                                         const EntryStamp& jpeg) const
 {
     // Another spelling of the file's own name counts only as an entry of its
     // own, which only the reading of the folder can show.
@@ -811,11 +784,11 @@ std::optional<Doubt> Recheck::rawFileNow(std::string_view systemName, const std:
     struct stat found {};
     if (fstatat(folder_.fd(), name.c_str(), &found, 0) != 0)
         return failedLookup(errno, kRawFileGone);
-    if (identityOf(found) == jpeg)
+    if (sameObject(stampOf(found), jpeg))
         return Doubt{kRawFileGone};
     if (read.state == CapturedFile::State::Unread)
         return S_ISREG(found.st_mode) && found.st_size > 0 ? std::nullopt : std::optional<Doubt>(Doubt{kRawFileNoFile});
-    if (read.stamp != stampOf(found))
+    if (!sameFile(read.stamp, stampOf(found), folder_.keeping()))
         return Doubt{kRawFileChanged};
     return std::nullopt;
 }

@@ -84,9 +84,11 @@ struct FolderListing {
     std::vector<FoundFile> found;           // in directory order
     std::vector<Subfolder> subfolders;      // in directory order
     int error = 0;                          // why the folder could not be read whole, or 0
-    // Files that a stopped removal had taken from their names, found in its
-    // private folders here: put back (reason empty), or why not (the name is
-    // then where the file still is, inside that folder).
+    // The private folders of removal passes found here (names), which may
+    // hold files that a stopped pass had taken from their names.
+    std::vector<std::string> asideFolders;
+    // What putting those back did: each file put back (its name, reason
+    // empty), or left where it is (its path inside the folder, and why).
     std::vector<std::pair<std::string, std::string>> foundAside;
     // Under the companion rule: files whose names end in another spelling of
     // ".jpg" (".JPG", ".jpeg", …), which that rule never takes.
@@ -96,9 +98,9 @@ struct FolderListing {
 };
 
 // Reads the open folder at systemPath (completed, ends in "/") once: the files
-// the rule lists and the subfolders to enter. Files that a stopped removal
-// left in its private folders here are put back under their names first. A file whose path the system
-// would refuse is left out, and the folder then counts as not read whole
+// the rule lists, the subfolders to enter, and the private folders of removal
+// passes; it changes nothing. A file whose path the system would refuse is
+// left out, and the folder then counts as not read whole
 // (ENAMETOOLONG); such a subfolder is kept, to fail when it is opened. A
 // folder that could not be read to its end lists no orphans.
 FolderListing listFolder(Folder folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule);
@@ -166,13 +168,12 @@ private:
     std::optional<Doubt> rawFileBeside(std::string_view systemName, const struct stat& left,
                                        const CapturedPair& headers, std::size_t raw) const;
     std::optional<Doubt> rawFileNow(std::string_view systemName, const std::string& name, const CapturedFile& read,
-                                    const FolderIdentity& jpeg) const;
+                                    const EntryStamp& jpeg) const;
     std::optional<Doubt> noJpegFileBeside(std::string_view systemName);
     std::optional<Doubt> rawFileWent(std::string_view sidecar);
 
     const Folder& folder_;
     const MatchRule& rule_;
-    bool timesKeptOnMove_;
     std::unique_ptr<FolderWatch> watch_;  // orphans: names that appear after the reading
     std::unique_ptr<Reading> reading_;
     std::unordered_set<std::string> acted_;

@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "readahead.h"
 
+#include "putback.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <future>
@@ -107,20 +109,60 @@ void ReadAhead::waitAlive(std::function<void()> stillWaiting, std::chrono::milli
     waitSlice_ = slice;
 }
 
-FolderListing ReadAhead::readForCaller(const Node& node, const std::shared_ptr<const MatchRule>& rule)
+FolderListing ReadAhead::forCaller(const std::function<FolderListing()>& work)
 {
     if (!stillWaiting_)
-        return read(node, rule);
+        return work();
     std::future<FolderListing> reading;
     try {
-        reading = std::async(std::launch::async, [this, &node, &rule] { return read(node, rule); });
+        reading = std::async(std::launch::async, work);
     } catch (const std::system_error&) {
         // No thread to be had: the caller waits on the reading itself.
-        return read(node, rule);
+        return work();
     }
     while (reading.wait_for(waitSlice_) != std::future_status::ready)
         stillWaiting_();
     return reading.get();
+}
+
+FolderListing ReadAhead::readForCaller(const Node& node, const std::shared_ptr<const MatchRule>& rule)
+{
+    return forCaller([this, &node, &rule] { return read(node, rule); });
+}
+
+void ReadAhead::putBackForCaller(Node& node)
+{
+    FolderListing& listing = node.listing;
+    FolderListing again = forCaller([this, &node, &listing] {
+        FolderListing after;
+        Folder folder = openFolder(node);
+        if (!folder.isOpen()) {
+            for (const std::string& aside : listing.asideFolders)
+                after.foundAside.emplace_back(aside, errorText(errno));
+            return after;
+        }
+        struct Closed {
+            ReadAhead& readAhead;
+            ~Closed() { readAhead.folderClosed(); }
+        } closed{*this};
+        const PutBack back = putBackAside(folder, listing.asideFolders);
+        for (const std::string& name : back.names)
+            after.foundAside.emplace_back(name, std::string());
+        for (const auto& [name, reason] : back.left)
+            after.foundAside.emplace_back(name, reason);
+        if (back.names.empty())
+            return after;
+        // The files put back are listed with the rest.
+        FolderListing read = listFolder(folder.again(), node.systemPath, listing.rule);
+        read.foundAside = std::move(after.foundAside);
+        return read;
+    });
+    listing.foundAside = std::move(again.foundAside);
+    if (again.rule) {
+        listing.found = std::move(again.found);
+        listing.otherJpegNames = again.otherJpegNames;
+        listing.error = again.error;
+    }
 }
 
 void ReadAhead::waitUntilRead(std::unique_lock<std::mutex>& lock, const Node& node)
@@ -148,6 +190,7 @@ std::shared_ptr<ReadAhead::Node> ReadAhead::start(const std::string& systemPath)
         rule = rule_;
     }
     node->listing = readForCaller(*node, rule);
+    root_ = std::make_shared<const ScanRoot>(ScanRoot{systemPath, startRealPath_});
     node->identity = node->listing.identity;
     node->state = Node::State::Read;
     return node;
@@ -164,7 +207,8 @@ Folder ReadAhead::openFolder(const Node& node)
             closedBefore = closedFolders_;
             ++openFolders_;
         }
-        Folder folder = node.start ? Folder::open(node.systemPath) : Folder::openKnown(node.systemPath, node.identity);
+        Folder folder = node.start ? Folder::open(node.systemPath)
+                                   : Folder::openBelow(node.systemPath, root_.get(), node.identity);
         const int error = errno;
         std::unique_lock lock(mutex_);
         if (folder.isOpen())
@@ -214,6 +258,8 @@ FolderListing ReadAhead::read(const Node& node, const std::shared_ptr<const Matc
         ReadAhead& readAhead;
         ~Closed() { readAhead.folderClosed(); }
     } closed{*this};
+    if (node.start && !root_)
+        startRealPath_ = realPathOf(folder.fd());
     return listFolder(std::move(folder), node.systemPath, rule);
 }
 
@@ -249,7 +295,12 @@ FolderListing ReadAhead::take(Node& node)
         node.listing.found = std::move(again.found);
         node.listing.error = again.error;
         node.listing.otherJpegNames = again.otherJpegNames;
-        node.listing.foundAside.insert(node.listing.foundAside.end(), again.foundAside.begin(), again.foundAside.end());
+        node.listing.asideFolders = std::move(again.asideFolders);
+    }
+    if (!node.listing.asideFolders.empty()) {
+        lock.unlock();
+        putBackForCaller(node);
+        lock.lock();
     }
     makeChildren(node);
     node.state = Node::State::Taken;

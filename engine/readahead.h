@@ -41,15 +41,21 @@ public:
 
     // The folder the scan starts from (completed path, system bytes), read
     // at once on the calling thread. Links along its path are followed: a
-    // folder the user names may well be reached through one.
+    // folder the user names may well be reached through one. Below it, no
+    // link is ever followed.
     std::shared_ptr<Node> start(const std::string& systemPath);
+    // The folder the scan started from, once start() has read it.
+    const std::shared_ptr<const ScanRoot>& root() const { return root_; }
     // The subfolders of a taken node that the scan is about to enter, in
     // order; from now on, folders below are read ahead.
     std::vector<std::shared_ptr<Node>>& enter(Node& node);
     // The node's listing under the rule now in force: read on the calling
     // thread when no worker has begun it or a worker read it under an
     // earlier rule, else waited for. What stopped a worker reading it (say,
-    // memory running out) is thrown here, on the scan's thread. A node is
+    // memory running out) is thrown here, on the scan's thread. Files that
+    // a stopped removal left aside in the folder are put back here, and
+    // the folder's files read again (see putback.h): only in a folder the
+    // scan takes, and each one told in the listing's foundAside. A node is
     // taken once.
     FolderListing take(Node& node);
     // The scan will not enter the node's subfolders after all.
@@ -63,6 +69,10 @@ private:
     void work();
     // read(), on another thread when the caller is to be kept alive.
     FolderListing readForCaller(const Node& node, const std::shared_ptr<const MatchRule>& rule);
+    // Puts back what a stopped removal left in the folder, and reads its
+    // files again; on another thread when the caller is to be kept alive.
+    void putBackForCaller(Node& node);
+    FolderListing forCaller(const std::function<FolderListing()>& work);
     // Waits for the node to be read, calling stillWaiting_ every slice.
     void waitUntilRead(std::unique_lock<std::mutex>& lock, const Node& node);
     bool addWorker();
@@ -82,6 +92,8 @@ private:
     std::priority_queue<std::shared_ptr<Node>, std::vector<std::shared_ptr<Node>>, Urgency> queue_;
     std::vector<std::thread> workers_;
     std::shared_ptr<const MatchRule> rule_;
+    std::shared_ptr<const ScanRoot> root_;
+    std::string startRealPath_;  // where the kernel found the start folder
     std::function<void()> stillWaiting_;
     std::chrono::milliseconds waitSlice_{0};
     bool workersStarted_ = false;

@@ -3,14 +3,16 @@
 #include "removal.h"
 
 #include "captureahead.h"
+#include "descriptor.h"
+#include "moves.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
+#include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,61 +21,29 @@
 
 namespace pairsweep {
 
-int moveWithoutReplacing(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
-{
-    if (renameat2(fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system that cannot promise "no replace" (FUSE cards among
-    // them): the name is found free right before the move.
-    if (faccessat(toFolder, toName.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0 ? 0 : errno;
-}
-
 namespace {
 
-// A private folder of the pass beside the files it withdraws: locked while
-// the pass holds it, so that a scan puts back only what a stopped pass left.
-struct AsideFolder {
-    int fd = -1;
-    std::string name;
-};
-
-bool lockHeld(int fd)
+// A private folder of the pass beside the files it withdraws, held as a pass
+// holds a folder, so that a scan puts back only what a stopped pass left.
+// Where no lock is to be had, a scan counts it as held all the same.
+Descriptor makeAside(int folder, std::string& name, int& error)
 {
-    return flock(fd, LOCK_EX | LOCK_NB) == 0;
-}
-
-AsideFolder makeAside(int folder, int& error)
-{
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char part[16];
-        std::snprintf(part, sizeof part, "%08x", random());
-        const std::string name = std::string(kAsidePrefix) + part;
-        if (mkdirat(folder, name.c_str(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue;
-            error = errno;
-            return {};
-        }
-        const int fd = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    Descriptor aside(makeUnderFreshName(kAsidePrefix, name, [folder](const std::string& candidate) {
+        if (mkdirat(folder, candidate.c_str(), 0700) != 0)
+            return -1;
+        const int fd = openat(folder, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
-            error = errno;
-            unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-            return {};
+            const int failed = errno == EEXIST ? EIO : errno;
+            unlinkat(folder, candidate.c_str(), AT_REMOVEDIR);
+            errno = failed;
         }
-        // Where locks are not to be had, the folder is still the pass's own:
-        // only its random name leads to it.
-        lockHeld(fd);
-        return {fd, name};
-    }
-    error = EEXIST;
-    return {};
+        return fd;
+    }));
+    if (!aside.isOpen())
+        error = errno;
+    else
+        holdFolder(aside.get());
+    return aside;
 }
 
 }  // namespace
@@ -83,25 +53,24 @@ AsideFolder makeAside(int folder, int& error)
 // and removing it again.
 struct DeleteAct::Aside {
     FolderIdentity folder;  // the folder it is in
-    int home = -1;          // that folder, open
-    AsideFolder aside;
+    Descriptor home;        // that folder, open
+    Descriptor aside;
+    std::string name;
     int error = 0;         // why none could be made
     std::size_t held = 0;  // files in it that neither went nor came back
 
-    ~Aside()
+    // Where a file withdrawn into it is, for the user.
+    std::string pathOf(const JustifiedFile& justified, const std::string& file) const
     {
-        if (aside.fd >= 0)
-            ::close(aside.fd);
-        if (home >= 0)
-            ::close(home);
+        return justified.file.folder.systemPath + name + "/" + file;
     }
 
     // Removes it, unless a file is still in it: the next scan of its folder
     // puts that file back.
     void remove() const
     {
-        if (home >= 0 && aside.fd >= 0)
-            unlinkat(home, aside.name.c_str(), AT_REMOVEDIR);
+        if (home.isOpen() && aside.isOpen())
+            unlinkat(home.get(), name.c_str(), AT_REMOVEDIR);
     }
 };
 
@@ -114,28 +83,27 @@ DeleteAct::~DeleteAct()
 
 void DeleteAct::bringAside(const Folder& folder)
 {
-    if (aside_ && aside_->aside.fd >= 0 && aside_->held == 0) {
-        const int home = dup(folder.fd());
-        if (home >= 0 && moveWithoutReplacing(aside_->home, aside_->aside.name, folder.fd(), aside_->aside.name) == 0) {
-            ::close(aside_->home);
-            aside_->home = home;
+    if (aside_ && aside_->aside.isOpen() && aside_->held == 0) {
+        Descriptor home(dup(folder.fd()));
+        if (home.isOpen() && moveToOwnName(aside_->home.get(), aside_->name, folder.fd(), aside_->name) == 0) {
+            aside_->home = std::move(home);
             aside_->folder = folder.identity();
             return;
         }
-        if (home >= 0)
-            ::close(home);
     }
     // None yet, one that holds a file, or one that could not come along
     // (another file system): a new one here.
     finish();
     aside_ = std::make_unique<Aside>();
     aside_->folder = folder.identity();
-    aside_->aside = makeAside(folder.fd(), aside_->error);
-    if (aside_->aside.fd >= 0 && (aside_->home = dup(folder.fd())) < 0) {
-        aside_->error = errno;
-        unlinkat(folder.fd(), aside_->aside.name.c_str(), AT_REMOVEDIR);
-        ::close(aside_->aside.fd);
-        aside_->aside.fd = -1;
+    aside_->aside = makeAside(folder.fd(), aside_->name, aside_->error);
+    if (aside_->aside.isOpen()) {
+        aside_->home = Descriptor(dup(folder.fd()));
+        if (!aside_->home.isOpen()) {
+            aside_->error = errno;
+            unlinkat(folder.fd(), aside_->name.c_str(), AT_REMOVEDIR);
+            aside_->aside.reset();
+        }
     }
 }
 
@@ -144,13 +112,13 @@ std::optional<Doubt> DeleteAct::withdraw(const JustifiedFile& justified, Withdra
     const Folder& folder = justified.folder;
     if (!aside_ || aside_->folder != folder.identity())
         bringAside(folder);
-    if (aside_->aside.fd < 0)
+    if (!aside_->aside.isOpen())
         return Doubt{errorText(aside_->error), aside_->error};
     const std::string name(justified.file.systemName);
-    if (const int error = moveWithoutReplacing(folder.fd(), name, aside_->aside.fd, name))
+    if (const int error = moveToOwnName(folder.fd(), name, aside_->aside.get(), name))
         return Doubt{errorText(error), error};
     ++aside_->held;
-    where.folder = aside_->aside.fd;
+    where.folder = aside_->aside.get();
     where.name = name;
     if (fstatat(where.folder, name.c_str(), &where.status, AT_SYMLINK_NOFOLLOW) != 0)
         where.status = {};
@@ -168,19 +136,17 @@ std::optional<Doubt> DeleteAct::commit(const JustifiedFile& justified, const Wit
     // the folder puts it back.
     if (!putBack(justified, where))
         return Doubt{errorText(error), error};
-    return Doubt{errorText(error) + "; it is at " + justified.file.folder.systemPath + aside_->aside.name + "/"
-                     + where.name,
-                 error};
+    return Doubt{errorText(error) + "; it is at " + aside_->pathOf(justified, where.name), error};
 }
 
 std::optional<Doubt> DeleteAct::putBack(const JustifiedFile& justified, const Withdrawn& where)
 {
-    const int error = moveWithoutReplacing(where.folder, where.name, justified.folder.fd(), where.name);
+    const int error = moveBack(where.folder, where.name, justified.folder.fd(), where.name);
     if (error == 0) {
         --aside_->held;
         return std::nullopt;
     }
-    const std::string there = justified.file.folder.systemPath + aside_->aside.name + "/" + where.name;
+    const std::string there = aside_->pathOf(justified, where.name);
     if (error == EEXIST)
         return Doubt{"another file has taken its name; it is at " + there, error};
     return Doubt{errorText(error) + "; it is at " + there, error};
@@ -202,36 +168,6 @@ void DeleteAct::finish()
     aside_.reset();
 }
 
-PutBack putBackAside(int folderFd, const std::string& asideName)
-{
-    PutBack result;
-    const int aside = openat(folderFd, asideName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (aside < 0)
-        return result;
-    // Another pass holds it: its files are in its hands.
-    if (!lockHeld(aside) && errno == EWOULDBLOCK) {
-        ::close(aside);
-        return result;
-    }
-    std::vector<std::string> names;
-    if (DIR* stream = fdopendir(dup(aside))) {
-        while (const dirent* entry = readdir(stream))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        closedir(stream);
-    }
-    for (const std::string& name : names) {
-        if (const int error = moveWithoutReplacing(aside, name, folderFd, name))
-            result.left.emplace_back(name, error == EEXIST ? "another file has taken its name" : errorText(error));
-        else
-            result.names.push_back(name);
-    }
-    ::close(aside);
-    if (result.left.empty())
-        unlinkat(folderFd, asideName.c_str(), AT_REMOVEDIR);
-    return result;
-}
-
 bool mediumIsGone(int error, const Folder& folder)
 {
     // A FUSE card whose driver ended (the call in hand aborted, the next
@@ -249,137 +185,213 @@ bool mediumIsGone(int error, const Folder& folder)
     return fstat(folder.fd(), &status) != 0 || fstatfs(folder.fd(), &system) != 0;
 }
 
-RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progress, RemovalAct& act, const char* kind,
-                                Removal removal)
+namespace {
+
+// How long a pass waits for a folder that another holds: a scan putting back
+// what a stopped pass left holds one only for a moment.
+constexpr auto kHoldWait = std::chrono::seconds(2);
+
+// Holds the folder for this pass: 0, or EWOULDBLOCK while another pass holds
+// it. Where no lock is to be had at all, the pass goes on without one.
+int holdForPass(const Folder& folder)
 {
-    RemovalResult result;
-    // The folder of the run of entries being handled: files of one folder sit
-    // together, so each folder is opened, checked and read once per run.
-    std::size_t openIndex = static_cast<std::size_t>(-1);
-    Folder folder;
-    int openError = 0;
-    std::unique_ptr<Recheck> recheck;
+    const auto deadline = std::chrono::steady_clock::now() + kHoldWait;
+    for (;;) {
+        const int error = holdFolder(folder.fd());
+        if (error != EWOULDBLOCK)
+            return 0;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return EWOULDBLOCK;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// One removal pass over a list, from its last file to its first.
+class Pass {
+public:
+    Pass(const ListedFiles& files, RemovalProgress& progress, RemovalAct& act)
+        : files_(files)
+        , progress_(progress)
+        , act_(act)
+        , ahead_(kReadAhead)
+        , queued_(files.size())
+    {
+    }
+
+    RemovalResult run(const char* kind, Removal removal)
+    {
+        // From the end, so that removing an entry moves only entries already
+        // done.
+        for (std::size_t position = files_.size(); position-- > 0;) {
+            if (progress_.stopRequested()) {
+                result_.stopped = true;
+                break;
+            }
+            readAhead(position);
+            std::optional<CapturedPair> headers = ahead_.take(position);
+            const ListedFiles::File file = files_.at(position);
+            if (files_.folderIndexAt(position) != runIndex_)
+                enterRun(position, file);
+            std::optional<Doubt> doubt = runDoubt();
+            if (!doubt)
+                doubt = step(position, file, headers);
+            if (!doubt)
+                went(position, file);
+            else if (!stays(position, *doubt))
+                break;
+        }
+        leaveRun();
+        act_.finish();
+        progress_.setStatusText(removedText(kind, result_.removed - result_.sidecars, removal, result_.sidecars));
+        return result_;
+    }
+
+private:
     // The headers of the JPEG files about to be met, and of their RAW files,
     // are read ahead, on a thread of their own, as far ahead as this.
-    constexpr std::size_t kReadAhead = 256;
-    CaptureAhead ahead(kReadAhead);
-    std::size_t queued = files.size();  // every position from here on is queued
+    static constexpr std::size_t kReadAhead = 256;
 
-    // Tells of a file that stays; false when the medium itself went, which
-    // ends the pass.
-    const auto stays = [&](std::size_t position, const Doubt& doubt) {
-        if (doubt.error == 0 || !mediumIsGone(doubt.error, folder)) {
-            progress.stays(position, doubt.reason);
-            return true;
-        }
-        if (result.mediumError == 0) {
-            result.mediumError = doubt.error;
-            result.mediumFolder = files.at(position).folder.systemPath;
-            progress.mediumGone(position, doubt.reason);
-        }
-        return false;
-    };
-    const auto went = [&](std::size_t position, const ListedFiles::File& file) {
-        recheck->acted(file.systemName);
-        progress.removed(position);
-        ++result.removed;
-        if (file.folder.rule->kind == MatchRule::Kind::Orphans && isSidecarName(file.systemName, *file.folder.rule))
-            ++result.sidecars;
-    };
-    // A file back under its name is the listed one, with a new status change.
-    const auto backInPlace = [&](std::size_t position, const ListedFiles::File& file) {
-        struct stat now {};
-        const std::string name(file.systemName);
-        if (fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+    // Tops up the files read ahead in batches, once half of them are met.
+    void readAhead(std::size_t position)
+    {
+        if (queued_ == 0 || queued_ + kReadAhead / 2 <= position + 1)
             return;
-        const EntryStamp stamp = stampOf(now);
-        if (stamp.device == file.stamp.device && stamp.inode == file.stamp.inode && stamp.size == file.stamp.size)
-            result.cameBack.emplace_back(position, stamp);
-    };
-    const auto leaveFolder = [&] {
-        recheck.reset();
-        act.leave(folder);
-    };
+        for (; queued_ > 0 && queued_ + kReadAhead > position + 1 && ahead_.hasRoom();) {
+            const ListedFiles::File next = files_.at(--queued_);
+            if (next.folder.rule->kind != MatchRule::Kind::Orphans)
+                ahead_.add({queued_, &next.folder, next.systemName, next.stamp, next.rawEndings});
+        }
+        ahead_.begin();
+    }
 
-    // From the end, so that removing an entry moves only entries already done.
-    for (std::size_t position = files.size(); position-- > 0;) {
-        if (progress.stopRequested()) {
-            result.stopped = true;
-            break;
-        }
-        // Topped up in batches, once half the files read ahead are met.
-        if (queued > 0 && queued + kReadAhead / 2 > position + 1) {
-            for (; queued > 0 && queued + kReadAhead > position + 1 && ahead.hasRoom();) {
-                const ListedFiles::File next = files.at(--queued);
-                if (next.folder.rule->kind != MatchRule::Kind::Orphans)
-                    ahead.add({queued, &next.folder, next.systemName, next.stamp, next.rawEndings});
-            }
-            ahead.begin();
-        }
-        std::optional<CapturedPair> headers = ahead.take(position);
-        const ListedFiles::File file = files.at(position);
-        if (files.folderIndexAt(position) != openIndex) {
-            leaveFolder();
-            folder = Folder::open(file.folder.systemPath);
-            openError = folder.isOpen() ? 0 : errno;
-            openIndex = files.folderIndexAt(position);
-            if (folder.isOpen() && folder.identity() == file.folder.identity)
-                recheck = std::make_unique<Recheck>(folder, *file.folder.rule);
-        }
-        // A folder that could not be opened is not tried again for the rest
-        // of its run: each of its entries stays with the same reason.
-        if (!folder.isOpen()) {
-            if (stays(position, {errorText(openError), openError}))
-                continue;
-            break;
-        }
-        if (!recheck) {
-            progress.stays(position, kFolderChanged);
-            continue;
-        }
-        // Everything slow comes before the step: the headers, where they
-        // were not read ahead.
-        if (file.folder.rule->kind != MatchRule::Kind::Orphans
-            && (!headers || headers->jpeg.state == CapturedFile::State::Unread))
-            headers = readHeaders(folder.fd(), file.systemName, file.stamp, file.rawEndings, *file.folder.rule);
+    // Files of one folder sit together: each folder is opened, checked, held
+    // and read once per run of its files.
+    void enterRun(std::size_t position, const ListedFiles::File& file)
+    {
+        leaveRun();
+        runIndex_ = files_.folderIndexAt(position);
+        folder_ = Folder::openBelow(file.folder.systemPath, file.folder.root.get(), file.folder.identity);
+        openError_ = folder_.isOpen() ? 0 : errno;
+        heldError_ = folder_.isOpen() ? holdForPass(folder_) : 0;
+        if (!folder_.isOpen() || heldError_ != 0)
+            return;
+        recheck_ = std::make_unique<Recheck>(folder_, *file.folder.rule);
+        act_.enter(folder_);
+    }
+
+    void leaveRun()
+    {
+        if (!recheck_)
+            return;
+        recheck_.reset();
+        act_.leave(folder_);
+    }
+
+    // Why every file of the run stays, whatever it is: a folder that could
+    // not be opened is not tried again for the rest of its run.
+    std::optional<Doubt> runDoubt() const
+    {
+        if (openError_ == kFolderReplaced || openError_ == ELOOP)
+            return Doubt{kFolderChanged};
+        if (!folder_.isOpen())
+            return Doubt{errorText(openError_), openError_};
+        if (heldError_ != 0)
+            return Doubt{kAnotherPass};
+        return std::nullopt;
+    }
+
+    // The file's step: everything slow before it (the headers, where they
+    // were not read ahead); then the file leaves its name, its reason is
+    // proven after that moment, and it goes for good or comes back.
+    std::optional<Doubt> step(std::size_t position, const ListedFiles::File& file, std::optional<CapturedPair>& headers)
+    {
+        const MatchRule& rule = *file.folder.rule;
+        if (rule.kind != MatchRule::Kind::Orphans && (!headers || headers->jpeg.state == CapturedFile::State::Unread))
+            headers = readHeaders(folder_, file.systemName, file.stamp, file.rawEndings, rule);
         if (!headers)
             headers.emplace();
         std::size_t raw = 0;
-        std::optional<Doubt> doubt = recheck->beforeStep(file.systemName, file.stamp, *headers, raw);
-        // The step: the file leaves its name, its reason is proven after that
-        // moment, and it goes for good or comes back.
+        if (std::optional<Doubt> doubt = recheck_->beforeStep(file.systemName, file.stamp, *headers, raw))
+            return doubt;
+        const JustifiedFile justified{folder_, file};
+        Withdrawn where;
+        if (std::optional<Doubt> doubt = act_.withdraw(justified, where))
+            return doubt;
+        std::optional<Doubt> doubt = recheck_->prove(file.systemName, file.stamp, where.status, *headers, raw);
         if (!doubt) {
-            const JustifiedFile justified{folder, file};
-            Withdrawn where;
-            doubt = act.withdraw(justified, where);
-            if (!doubt) {
-                doubt = recheck->prove(file.systemName, file.stamp, where.status, *headers, raw);
-                if (!doubt) {
-                    // A file that could not go after all is back in place,
-                    // or still where it was withdrawn to.
-                    doubt = act.commit(justified, where);
-                    if (doubt)
-                        backInPlace(position, file);
-                } else if (std::optional<Doubt> back = act.putBack(justified, where)) {
-                    doubt->reason += ", and " + back->reason;
-                    if (doubt->error == 0)
-                        doubt->error = back->error;
-                } else {
-                    backInPlace(position, file);
-                }
-            }
+            // A file that could not go after all is back in place, or still
+            // where it was withdrawn to.
+            doubt = act_.commit(justified, where);
+            if (doubt)
+                backInPlace(position, file);
+        } else if (std::optional<Doubt> back = act_.putBack(justified, where)) {
+            doubt->reason += ", and " + back->reason;
+            if (doubt->error == 0)
+                doubt->error = back->error;
+        } else {
+            backInPlace(position, file);
         }
-        if (doubt) {
-            if (stays(position, *doubt))
-                continue;
-            break;
-        }
-        went(position, file);
+        return doubt;
     }
-    leaveFolder();
-    act.finish();
-    progress.setStatusText(removedText(kind, result.removed - result.sidecars, removal, result.sidecars));
-    return result;
+
+    void went(std::size_t position, const ListedFiles::File& file)
+    {
+        recheck_->acted(file.systemName);
+        progress_.removed(position);
+        ++result_.removed;
+        if (file.folder.rule->kind == MatchRule::Kind::Orphans && isSidecarName(file.systemName, *file.folder.rule))
+            ++result_.sidecars;
+    }
+
+    // A file back under its name is the listed one, known from now on by its
+    // status there (a move there and back, or a copy, changes some of it).
+    void backInPlace(std::size_t position, const ListedFiles::File& file)
+    {
+        struct stat now {};
+        const std::string name(file.systemName);
+        if (fstatat(folder_.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        const EntryStamp stamp = stampOf(now);
+        if (sameFileMoved(file.stamp, stamp, folder_.keeping()))
+            result_.cameBack.emplace_back(position, stamp);
+    }
+
+    // Tells of a file that stays; false when the medium itself went, which
+    // ends the pass.
+    bool stays(std::size_t position, const Doubt& doubt)
+    {
+        if (doubt.error == 0 || !mediumIsGone(doubt.error, folder_)) {
+            progress_.stays(position, doubt.reason);
+            return true;
+        }
+        if (result_.mediumError == 0) {
+            result_.mediumError = doubt.error;
+            result_.mediumFolder = files_.at(position).folder.systemPath;
+            progress_.mediumGone(position, doubt.reason);
+        }
+        return false;
+    }
+
+    const ListedFiles& files_;
+    RemovalProgress& progress_;
+    RemovalAct& act_;
+    RemovalResult result_;
+    CaptureAhead ahead_;
+    std::size_t queued_;  // every position from here on is queued to be read ahead
+    // The run of entries being handled, and its folder.
+    std::size_t runIndex_ = static_cast<std::size_t>(-1);
+    Folder folder_;
+    int openError_ = 0;
+    int heldError_ = 0;
+    std::unique_ptr<Recheck> recheck_;
+};
+
+}  // namespace
+
+RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progress, RemovalAct& act, const char* kind,
+                                Removal removal)
+{
+    return Pass(files, progress, act).run(kind, removal);
 }
 
 RemovalResult DeleteListedFiles(const ListedFiles& files, RemovalProgress& progress)

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// The removal pass: the one place where the program changes the file system.
-// Each listed file goes only from the very folder the scan read, only as the
-// file the scan listed, and only when the reason it was listed for holds
-// once it has left its name.
+// The removal pass: where the program removes what a scan listed. Each
+// listed file goes only from the very folder the scan read, held by this
+// pass alone, only as the file the scan listed, and only when the reason it
+// was listed for holds once it has left its name.
 #pragma once
 
 #include "listedfiles.h"
+#include "putback.h"
 #include "statustext.h"
 
 #include <cstddef>
@@ -63,8 +64,8 @@ struct Withdrawn {
 class RemovalAct {
 public:
     virtual ~RemovalAct() = default;
-    // Moves the file away with one renameat2(RENAME_NOREPLACE), whatever
-    // takes time (finding the place, a record) done before that call, and
+    // Moves the file away in one move that never replaces another file
+    // (see moves.h), whatever takes time (a record) done before it, and
     // reads the status of what arrived. Nothing when it moved; else why the
     // file stays, and it is still at its name.
     virtual std::optional<Doubt> withdraw(const JustifiedFile& file, Withdrawn& where) = 0;
@@ -74,6 +75,9 @@ public:
     // The reason did not hold: the file goes back under its name, never over
     // another file. Nothing when it is back; else where it is now.
     virtual std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) = 0;
+    // The pass begins with a folder, which it holds: whatever the act sets
+    // up for the folder or its mount comes here, before any file's step.
+    virtual void enter(const Folder& /*folder*/) {}
     // The pass is done with the folder.
     virtual void leave(const Folder& /*folder*/) {}
     // The pass is over: whatever the act set up goes.
@@ -81,9 +85,9 @@ public:
 };
 
 // Deletes: the file is withdrawn into a private folder beside it, made for
-// the pass (".pairsweep-aside-" and a random part; never entered by a scan,
-// which is also what puts back whatever a stopped pass left there), and
-// unlinked from there. The pass takes that folder along from folder to
+// the pass (kAsidePrefix and a random part, held while the pass lives; a
+// scan never enters it, and puts back what a stopped pass left there, see
+// putback.h), and unlinked from there. The pass takes that folder along from folder to
 // folder while it is empty, and removes it when it is over. A listed link
 // goes itself, never its target, and a listed folder is never removed.
 class DeleteAct final : public RemovalAct {
@@ -105,24 +109,6 @@ private:
     void bringAside(const Folder& folder);
     std::unique_ptr<Aside> aside_;
 };
-
-// The names of the private folders the delete act withdraws files into.
-inline constexpr std::string_view kAsidePrefix = ".pairsweep-aside-";
-
-// Moves a file from one open folder to another under the same or a new
-// name, never over another file: renameat2(RENAME_NOREPLACE), or where the
-// file system cannot promise that (FUSE FAT cards), a plain rename right
-// after the target name was found free. 0, or the errno value.
-int moveWithoutReplacing(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
-
-// Puts back every file a stopped pass left in the private folders of an
-// open folder whose listing holds them, unless a running pass holds them;
-// the names put back, and the names that could not be, with the reason.
-struct PutBack {
-    std::vector<std::string> names;
-    std::vector<std::pair<std::string, std::string>> left;  // name, reason
-};
-PutBack putBackAside(int folderFd, const std::string& asideName);
 
 struct RemovalResult {
     std::size_t removed = 0;   // sidecar files included

@@ -59,8 +59,8 @@ private:
             progress_.foundAside(path + name, reason);
         }
         if (!listing.found.empty()) {
-            const auto folder =
-                std::make_shared<const ScannedFolder>(ScannedFolder{node.systemPath, listing.identity, listing.rule});
+            const auto folder = std::make_shared<const ScannedFolder>(
+                ScannedFolder{node.systemPath, listing.identity, listing.rule, ahead_.root()});
             for (const FoundFile& file : listing.found) {
                 sink_.append(folder, file);
                 ++result_.count;

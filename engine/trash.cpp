@@ -2,6 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "trash.h"
 
+#include "descriptor.h"
+#include "moves.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -25,42 +28,6 @@
 
 namespace pairsweep {
 namespace {
-
-// An open descriptor, closed when it goes.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(Descriptor&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1))
-    {
-    }
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            if (fd_ >= 0)
-                ::close(fd_);
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // A place in the tree, held without reading it: opening one needs only the
@@ -112,20 +79,6 @@ bool makeFolders(const std::string& path)
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// Where an open folder is, as the kernel knows it; empty when it cannot say.
-std::string realPathOf(int fd)
-{
-    char path[PATH_MAX];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = readlink(link.c_str(), path, sizeof path);
-    if (length <= 0 || length == static_cast<ssize_t>(sizeof path) || path[0] != '/')
-        return {};
-    std::string real(path, static_cast<std::size_t>(length));
-    if (real.ends_with(" (deleted)"))
-        return {};
-    return real;
-}
-
 // The mount an open folder is on: its mount ID where the kernel gives one,
 // else its device; 0 when neither can be read.
 std::uint64_t mountOf(int fd)
@@ -161,7 +114,7 @@ Descriptor mountTop(int folder, std::uint64_t mount)
         if (parentMount == 0)
             return Descriptor();
         // The root folder is its own parent.
-        if (parentMount != mount || (here.st_dev == above.st_dev && here.st_ino == above.st_ino))
+        if (parentMount != mount || sameObject(here, above))
             return at;
         at = std::move(parent);
     }
@@ -302,14 +255,27 @@ bool systemInternal(int top, const std::string& topPath)
 
 // The names tried in a trash for a file, in the desktop's order: the name
 // itself, then the part before its first "." with ".2", ".3", … and the rest.
+// A name too long to take ".trashinfo" as well is shortened, as careful
+// trash writers do: the end of its stem goes, at a whole character of
+// UTF-8, and its extension stays.
 std::string trashName(const std::string& name, int attempt)
 {
-    if (attempt == 1)
-        return name;
+    constexpr std::size_t kLongest = 255 - kRecordEnding.size();
+    const std::string number = attempt == 1 ? std::string() : "." + std::to_string(attempt);
     const auto dot = name.find('.');
-    if (dot == std::string::npos)
-        return name + "." + std::to_string(attempt);
-    return name.substr(0, dot) + "." + std::to_string(attempt) + name.substr(dot);
+    std::string tried = attempt == 1               ? name
+                        : dot == std::string::npos ? name + number
+                                                   : name.substr(0, dot) + number + name.substr(dot);
+    if (tried.size() <= kLongest)
+        return tried;
+    constexpr std::size_t kLongestExtension = 16;
+    const auto last = name.rfind('.');
+    const std::string extension =
+        last != std::string::npos && last > 0 && name.size() - last <= kLongestExtension ? name.substr(last) : "";
+    std::size_t keep = kLongest - number.size() - extension.size();
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep) + number + extension;
 }
 
 std::string deletionDate()
@@ -356,36 +322,42 @@ struct StagedRecord {
 
 StagedRecord stageRecord(int info, const std::string& text)
 {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char part[16];
-        std::snprintf(part, sizeof part, "%08x", random());
-        StagedRecord staged;
-        staged.name = std::string(kStagedPrefix) + part;
-        staged.fd =
-            Descriptor(openat(info, staged.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!staged.fd.isOpen()) {
-            if (errno == EEXIST)
-                continue;
-            return {Descriptor(), {}, errno};
-        }
+    StagedRecord staged;
+    staged.fd = Descriptor(makeUnderFreshName(kStagedPrefix, staged.name, [info](const std::string& name) {
+        const int fd = openat(info, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return -1;
         // Another run clearing what a dead run left may have taken it in the
         // instant before the lock: then it is gone, and another name is made.
         struct stat status {};
-        if (flock(staged.fd.get(), LOCK_EX) != 0 || fstat(staged.fd.get(), &status) != 0)
-            return {Descriptor(), {}, errno};
-        if (status.st_nlink == 0)
-            continue;
-        // Whole and on the medium before it may name a file in the trash: a
-        // crash must never leave a file in the trash with an empty record.
-        if (!writeAll(staged.fd.get(), text) || fsync(staged.fd.get()) != 0) {
-            const int error = errno;
-            unlinkat(info, staged.name.c_str(), 0);
-            return {Descriptor(), {}, error};
+        const bool locked = flock(fd, LOCK_EX) == 0 && fstat(fd, &status) == 0;
+        if (!locked || status.st_nlink == 0) {
+            const int error = locked ? EEXIST : errno;
+            ::close(fd);
+            errno = error;
+            return -1;
         }
-        return staged;
+        return fd;
+    }));
+    if (!staged.fd.isOpen())
+        return {Descriptor(), {}, errno};
+    // Whole and on the medium before it may name a file in the trash: a
+    // crash must never leave a file in the trash with an empty record.
+    if (!writeAll(staged.fd.get(), text) || fsync(staged.fd.get()) != 0) {
+        const int error = errno;
+        unlinkat(info, staged.name.c_str(), 0);
+        return {Descriptor(), {}, error};
     }
-    return {Descriptor(), {}, EEXIST};
+    return staged;
+}
+
+// Removes a record of this pass, which it holds open: never another's that
+// took its name meanwhile.
+void removeRecord(int info, const std::string& name, const Descriptor& record)
+{
+    struct stat own {};
+    if (record.isOpen() && fstat(record.get(), &own) == 0)
+        removeOwn(info, name, own);
 }
 
 // Whether an open record ends with the line this program writes.
@@ -457,10 +429,7 @@ void clearStrayRecords(int info, int files, uid_t uid)
             continue;
         if (!staged && nameFree(files, file) != 0)
             continue;
-        struct stat there {};
-        if (fstatat(info, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == status.st_dev
-            && there.st_ino == status.st_ino)
-            unlinkat(info, name.c_str(), 0);
+        removeOwn(info, name, status);
     }
 }
 
@@ -652,6 +621,13 @@ std::string TrashAct::recordedPath(const JustifiedFile& justified, const Trash& 
     return path;
 }
 
+void TrashAct::enter(const Folder& folder)
+{
+    // The trash of the folder's mount is found, and swept of what dead runs
+    // left, before any file's step.
+    trashFor(folder);
+}
+
 std::optional<Doubt> TrashAct::withdraw(const JustifiedFile& justified, Withdrawn& where)
 {
     Trash* trash = trashFor(justified.folder);
@@ -667,8 +643,7 @@ std::optional<Doubt> TrashAct::withdraw(const JustifiedFile& justified, Withdraw
     };
     StagedRecord staged;
     const auto unstaged = [&](int error) {
-        if (staged.fd.isOpen())
-            unlinkat(info, staged.name.c_str(), 0);
+        removeRecord(info, staged.name, staged.fd);
         return cannotRecord(error);
     };
     for (int attempt = 1;; ++attempt) {
@@ -684,10 +659,11 @@ std::optional<Doubt> TrashAct::withdraw(const JustifiedFile& justified, Withdraw
                 return cannotRecord(staged.error);
         }
         // The record claims the name: whoever writes the trash takes the
-        // first name whose record is free. Its name is made durable too
-        // before the file moves.
+        // first name whose record is free, and claims it before it writes
+        // there (O_EXCL, as every careful trash writer does). Its name is
+        // made durable too before the file moves.
         const std::string record = candidate + std::string(kRecordEnding);
-        int error = moveWithoutReplacing(info, staged.name, info, record);
+        int error = moveToOwnName(info, staged.name, info, record);
         if (error == EEXIST)
             continue;
         if (error != 0)
@@ -696,15 +672,15 @@ std::optional<Doubt> TrashAct::withdraw(const JustifiedFile& justified, Withdraw
         // made durable with the files they name.
         if (fsync(info) != 0 && errno != EINVAL) {
             error = errno;
-            unlinkat(info, record.c_str(), 0);
+            removeRecord(info, record, staged.fd);
             return cannotRecord(error);
         }
         // The move, never over a file of the trash. Should it fail, the
         // record goes; where even that fails (the medium went), the record
         // is one the next run clears.
-        error = moveWithoutReplacing(justified.folder.fd(), name, files, candidate);
+        error = moveToOwnName(justified.folder.fd(), name, files, candidate);
         if (error != 0) {
-            unlinkat(info, record.c_str(), 0);
+            removeRecord(info, record, staged.fd);
             staged.fd = Descriptor();
             // A file took that name in the trash in the meantime: the next.
             if (error == EEXIST && faccessat(justified.folder.fd(), name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
@@ -735,11 +711,11 @@ std::optional<Doubt> TrashAct::putBack(const JustifiedFile& justified, const Wit
     const std::unique_ptr<Pending> pending = std::move(pending_);
     Trash& trash = *pending->trash;
     const std::string name(justified.file.systemName);
-    const int error = moveWithoutReplacing(where.folder, where.name, justified.folder.fd(), name);
+    const int error = moveBack(where.folder, where.name, justified.folder.fd(), name);
     if (error == 0) {
         // Should this fail, the record names no file, and the next run
         // clears it.
-        unlinkat(trash.info.get(), pending->record.c_str(), 0);
+        removeRecord(trash.info.get(), pending->record, pending->lock);
         return std::nullopt;
     }
     const std::string there = "it is in the trash at " + trash.path + "/files/" + pending->name;

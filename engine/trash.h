@@ -31,7 +31,10 @@ public:
     TrashAct(const TrashAct&) = delete;
     TrashAct& operator=(const TrashAct&) = delete;
 
-    // Finds the trash, writes the file's record there whole and durable
+    // Finds the trash of the folder's mount, and clears it of what dead runs
+    // left there, the first time.
+    void enter(const Folder& folder) override;
+    // Writes the file's record in the trash whole and durable
     // under a name that is free in the trash, then moves the file there,
     // never over another file.
     std::optional<Doubt> withdraw(const JustifiedFile& file, Withdrawn& where) override;

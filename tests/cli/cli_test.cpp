@@ -1087,10 +1087,10 @@ TEST(CliTrash, onAFullDiskNoFileIsLeftInTheTrashWithoutItsRecord)
 
 TEST(CliOnCards, anotherCardAtTheSamePlaceLosesNoPhotoWhateverItsIdentities)
 {
-    // A FUSE card numbers its folders and files by lookup: another card put
-    // in the reader between the listing and the answer shows the very same
-    // device and inode numbers, and here the same sizes and times too. Only
-    // the reason for each removal, checked again, keeps its JPEG-only photos.
+    // Another card put in the reader between the listing and the answer
+    // shows the same folder at the same place, and here files of the same
+    // names, sizes and times too. Only the reason for each removal, checked
+    // again, keeps its JPEG-only photos.
     testing::FatCard card;
     if (!card.mounted())
         GTEST_SKIP() << card.whyNot();
@@ -1121,12 +1121,14 @@ TEST(CliOnCards, anotherCardAtTheSamePlaceLosesNoPhotoWhateverItsIdentities)
         ASSERT_TRUE(swapped) << card.whyNot();
         struct stat after {};
         ASSERT_EQ(stat((card.root() + "/DCIM/A.JPG").c_str(), &after), 0);
+        // A card keeps no inode numbers: on the same device, the folder at
+        // the same place is the folder the scan read, and the files decide.
         // While another FUSE mount comes and goes (tests run side by side),
         // the kernel may give the new card another device number: the folder
         // then shows as another, which keeps the photos just as well.
-        const bool sameIdentity = after.st_dev == before.st_dev && after.st_ino == before.st_ino;
-        const std::string reason = sameIdentity ? "its RAW file is gone" : "folder changed since the scan";
-        if (!sameIdentity)
+        const bool sameDevice = after.st_dev == before.st_dev;
+        const std::string reason = sameDevice ? "its RAW file is gone" : "folder changed since the scan";
+        if (!sameDevice)
             std::printf("the kernel gave the new card another device number\n");
         EXPECT_EQ(run.status, 1) << run.out;
         EXPECT_NE(run.out.find("DCIM/A.JPG: " + reason), std::string::npos) << run.out;

@@ -70,9 +70,7 @@ TEST(CameraNames, rawStemNeedsTheDotAndOneOfTheExtensions)
 
 FolderIdentity identityAt(const std::string& path)
 {
-    struct stat status {};
-    stat(path.c_str(), &status);
-    return identityOf(status);
+    return Folder::open(path).identity();
 }
 
 std::vector<std::string> sorted(std::vector<std::string> lines)

@@ -309,10 +309,10 @@ TEST(RemovalPass, aStandInFolderOfTheSameIdentityLosesNothingWithoutItsRawFiles)
         EXPECT_EQ(::lstat(tree.path(relative).c_str(), &status), 0);
         return stampOf(status);
     };
-    struct stat other {};
-    ASSERT_EQ(::stat(tree.path("other").c_str(), &other), 0);
+    const Folder other = Folder::open(tree.path("other"));
+    ASSERT_TRUE(other.isOpen());
     const auto folder = std::make_shared<const ScannedFolder>(ScannedFolder{
-        tree.path("card/"), identityOf(other), std::make_shared<const MatchRule>(MatchRule::companion("NEF"))});
+        tree.path("card/"), other.identity(), std::make_shared<const MatchRule>(MatchRule::companion("NEF"))});
     RecordingWindow window;
     window.listed.append(folder, {"a.jpg", stampAt("other/a.jpg"), 3, false, {}});
     window.listed.append(folder, {"b.jpg", stampAt("other/b.jpg"), 5, false, {}});

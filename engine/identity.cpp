@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+#include "identity.h"
+
+#include <sys/statfs.h>
+
+namespace pairsweep {
+namespace {
+
+constexpr unsigned long kFuse = 0x65735546;  // fuse and fuseblk alike
+constexpr unsigned long kMsdos = 0x4d44;     // msdos and vfat
+constexpr unsigned long kExfat = 0x2011BAB0;
+constexpr unsigned long kCifs = 0xFF534D42;
+constexpr unsigned long kSmb2 = 0xFE534D42;
+
+std::uint64_t mixed(std::uint64_t value)
+{
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdu;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53u;
+    value ^= value >> 33;
+    return value;
+}
+
+// FNV-1a over the path's bytes, its trailing "/" left out, then mixed.
+std::uint64_t placeDigest(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    std::uint64_t digest = 0xcbf29ce484222325u;
+    for (const char c : path) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 0x100000001b3u;
+    }
+    return mixed(digest);
+}
+
+}  // namespace
+
+Keeping keepingOf(int fd)
+{
+    struct statfs system {};
+    if (fstatfs(fd, &system) != 0)
+        return {false, false};
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case kFuse:
+    case kMsdos:
+    case kExfat: return {false, false};
+    case kCifs:
+    case kSmb2: return {false, true};
+    default: return {true, true};
+    }
+}
+
+FolderIdentity folderIdentity(const struct stat& status, const Keeping& keeping, std::string_view path)
+{
+    const auto device = static_cast<std::uint64_t>(status.st_dev);
+    return {device, keeping.numbers ? static_cast<std::uint64_t>(status.st_ino) : placeDigest(path)};
+}
+
+EntryStamp stampOf(const struct stat& status)
+{
+    // Mixed so that any change of either part changes the digest.
+    std::uint64_t changed = static_cast<std::uint64_t>(status.st_ctim.tv_sec) * 1000000007u
+                            ^ static_cast<std::uint64_t>(status.st_ctim.tv_nsec);
+    changed ^= changed >> 33;
+    changed *= 0xff51afd7ed558ccdu;
+    changed ^= changed >> 33;
+    EntryStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+    stamp.size = static_cast<std::int64_t>(status.st_size);
+    stamp.modifiedSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<std::uint32_t>(status.st_mtim.tv_nsec);
+    stamp.type = static_cast<std::uint32_t>(status.st_mode & S_IFMT);
+    stamp.changed = static_cast<std::uint32_t>(changed);
+    return stamp;
+}
+
+bool sameFileMoved(const EntryStamp& then, const EntryStamp& moved, const Keeping& keeping)
+{
+    return moved.device == then.device && moved.type == then.type && moved.size == then.size
+           && (!keeping.numbers || moved.inode == then.inode)
+           && (!keeping.timesOnMove
+               || (moved.modifiedSeconds == then.modifiedSeconds
+                   && moved.modifiedNanoseconds == then.modifiedNanoseconds));
+}
+
+bool sameFile(const EntryStamp& then, const EntryStamp& now, const Keeping& keeping)
+{
+    return now.device == then.device && now.type == then.type && now.size == then.size
+           && now.modifiedSeconds == then.modifiedSeconds && now.modifiedNanoseconds == then.modifiedNanoseconds
+           && (!keeping.numbers || (now.inode == then.inode && now.changed == then.changed));
+}
+
+bool sameObject(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool sameObject(const EntryStamp& a, const EntryStamp& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace pairsweep

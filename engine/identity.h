@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// What "the same file" and "the same folder" mean: the program knows a file
+// or a folder again only by what the file system that holds it keeps, which
+// it asks once for each folder it opens. Every check of sameness asks here.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include <sys/stat.h>
+
+namespace pairsweep {
+
+// What a mounted file system keeps of its files.
+struct Keeping {
+    // An inode number lasts as long as its file: ext4, btrfs, xfs, tmpfs,
+    // NFS. FAT and exFAT keep none; their drivers, the kernel's and the FUSE
+    // ones alike, hand out a new number each time an entry is read in again
+    // after the kernel let it go, and what stands behind any other FUSE
+    // mount or an SMB share is not known. There a file is known by its place
+    // and its status, never by its number.
+    bool numbers = true;
+    // A rename within it keeps the file's modification time. FAT through
+    // FUSE stamps a moved entry with the time of the move.
+    bool timesOnMove = true;
+    bool operator==(const Keeping&) const = default;
+};
+
+// What the file system of the open file or folder keeps; where that cannot
+// be asked, the least (no numbers, no times on a move).
+Keeping keepingOf(int fd);
+
+// Which folder the file system means: its device, and its inode number
+// where the mount keeps numbers; where it keeps none, a digest of the path
+// the scan reached it by, which is then always taken again with no link on
+// the way below the folder the scan started from.
+struct FolderIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
+// The identity of the folder of this status, reached by this path on a
+// mount that keeps this.
+FolderIdentity folderIdentity(const struct stat& status, const Keeping& keeping, std::string_view path);
+
+// An entry's own status, a link not followed: a removal acts only on an entry
+// that still shows all of it that its file system keeps.
+struct EntryStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::uint32_t modifiedNanoseconds = 0;
+    std::uint32_t type = 0;  // st_mode & S_IFMT
+    // A digest of the time its status last changed, which no program can
+    // set: a copy that kept the size and modification time of a file it
+    // replaced, under an inode number the file system gave out again, still
+    // differs here.
+    std::uint32_t changed = 0;
+    bool operator==(const EntryStamp&) const = default;
+};
+
+EntryStamp stampOf(const struct stat& status);
+
+// Whether an entry of a folder still shows the file it showed when the stamp
+// was taken, perhaps long ago: the same type, size and modification time,
+// and where the mount keeps numbers, the same inode and status change. Where
+// it keeps none, the name within the very folder stands for the number.
+bool sameFile(const EntryStamp& then, const EntryStamp& now, const Keeping& keeping);
+
+// Whether what arrived where a move took an entry is the file the stamp was
+// taken of before it: as sameFile(), but for the time of the status change,
+// which is the move's own, and the modification time where a move stamps
+// it.
+bool sameFileMoved(const EntryStamp& then, const EntryStamp& moved, const Keeping& keeping);
+
+// Whether two statuses read a moment apart, both while the files were in
+// use, show one file under two names: a hard link, or a link and its
+// target. Numbers are compared here on every file system, as none hands out
+// a number while another file in use has it.
+bool sameObject(const struct stat& a, const struct stat& b);
+bool sameObject(const EntryStamp& a, const EntryStamp& b);
+
+}  // namespace pairsweep

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+#include "moves.h"
+
+#include "descriptor.h"
+#include "identity.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace pairsweep {
+namespace {
+
+// A file system that cannot promise "no replace" in one call.
+bool refusesNoReplace(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// A file system without hard links, or one that will not make them.
+bool hasNoLinks(int error)
+{
+    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+}
+
+bool writeAll(int fd, const char* data, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t count = ::write(fd, data, length);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            if (count == 0)
+                errno = EIO;
+            return false;
+        }
+        data += count;
+        length -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Writes the bytes of an open file into another, from its start.
+int copyBytes(int from, int to)
+{
+    constexpr std::size_t kChunk = std::size_t{1} << 18;
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (;;) {
+        const ssize_t count = ::read(from, buffer.get(), kChunk);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return errno;
+        if (count == 0)
+            return 0;
+        if (!writeAll(to, buffer.get(), static_cast<std::size_t>(count)))
+            return errno;
+    }
+}
+
+// A symbolic link made anew under the name: symlinkat never replaces one.
+int copyLink(int fromFolder, const std::string& fromName, const struct stat& source, int toFolder,
+             const std::string& toName)
+{
+    std::vector<char> target(static_cast<std::size_t>(source.st_size > 0 ? source.st_size : 255) + 1);
+    for (;;) {
+        const ssize_t length = readlinkat(fromFolder, fromName.c_str(), target.data(), target.size());
+        if (length < 0)
+            return errno;
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target[static_cast<std::size_t>(length)] = '\0';
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    if (symlinkat(target.data(), toFolder, toName.c_str()) != 0)
+        return errno;
+    return unlinkat(fromFolder, fromName.c_str(), 0) == 0 ? 0 : errno;
+}
+
+// The file written anew under a name claimed for it, and the entry it came
+// from removed once the new one is whole and on the medium.
+int copyBack(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
+{
+    struct stat source {};
+    if (fstatat(fromFolder, fromName.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISLNK(source.st_mode))
+        return copyLink(fromFolder, fromName, source, toFolder, toName);
+    if (!S_ISREG(source.st_mode))
+        return EOPNOTSUPP;
+    const Descriptor in(
+        openat(fromFolder, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (!in.isOpen() || fstat(in.get(), &opened) != 0)
+        return errno;
+    if (!sameObject(opened, source))
+        return ESTALE;
+    const Descriptor out(
+        openat(toFolder, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!out.isOpen())
+        return errno;
+    struct stat made {};
+    if (fstat(out.get(), &made) != 0)
+        return errno;
+    int error = copyBytes(in.get(), out.get());
+    if (error == 0) {
+        // As far as the file system keeps them: a card keeps no owner and
+        // few permission bits, and may refuse to be asked.
+        fchmod(out.get(), source.st_mode & 07777);
+        const timespec times[2] = {source.st_atim, source.st_mtim};
+        futimens(out.get(), times);
+        struct stat written {};
+        if (fsync(out.get()) != 0)
+            error = errno;
+        else if (fstat(out.get(), &written) != 0)
+            error = errno;
+        else if (written.st_size != source.st_size)
+            error = EIO;
+    }
+    // Still the file claimed, under its name: a program that renamed
+    // another file over the claim took the name.
+    struct stat there {};
+    if (error == 0 && (fstatat(toFolder, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !sameObject(there, made)))
+        return EEXIST;
+    if (error != 0) {
+        removeOwn(toFolder, toName, made);
+        return error;
+    }
+    // A folder that cannot be synced on its own (EINVAL) keeps its entries
+    // with the files they name.
+    fsync(toFolder);
+    return unlinkat(fromFolder, fromName.c_str(), 0) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int moveToOwnName(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
+{
+    if (renameat2(fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!refusesNoReplace(errno))
+        return errno;
+    struct stat source {};
+    if (fstatat(fromFolder, fromName.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    // The reservation: of a kind the entry may be renamed over.
+    struct stat reserved {};
+    if (S_ISDIR(source.st_mode)) {
+        if (mkdirat(toFolder, toName.c_str(), 0700) != 0)
+            return errno;
+        if (fstatat(toFolder, toName.c_str(), &reserved, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+    } else {
+        const Descriptor claim(
+            openat(toFolder, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+        if (!claim.isOpen() || fstat(claim.get(), &reserved) != 0)
+            return errno;
+    }
+    if (renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0)
+        return 0;
+    const int error = errno;
+    if (S_ISDIR(source.st_mode))
+        unlinkat(toFolder, toName.c_str(), AT_REMOVEDIR);
+    else
+        removeOwn(toFolder, toName, reserved);
+    return error;
+}
+
+int moveBack(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
+{
+    if (renameat2(fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!refusesNoReplace(errno))
+        return errno;
+    if (linkat(fromFolder, fromName.c_str(), toFolder, toName.c_str(), 0) == 0) {
+        if (unlinkat(fromFolder, fromName.c_str(), 0) == 0)
+            return 0;
+        const int error = errno;
+        // Back under its name and still aside too; where even the name
+        // given back cannot go, both stay, the same file.
+        struct stat aside {};
+        if (fstatat(fromFolder, fromName.c_str(), &aside, AT_SYMLINK_NOFOLLOW) == 0)
+            removeOwn(toFolder, toName, aside);
+        return error;
+    }
+    if (!hasNoLinks(errno))
+        return errno;
+    return copyBack(fromFolder, fromName, toFolder, toName);
+}
+
+int makeUnderFreshName(std::string_view prefix, std::string& name, const std::function<int(const std::string&)>& make)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char part[16];
+        std::snprintf(part, sizeof part, "%08x", random());
+        name = std::string(prefix) + part;
+        const int fd = make(name);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool removeOwn(int folder, const std::string& name, const struct stat& own)
+{
+    struct stat there {};
+    if (fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !sameObject(there, own))
+        return false;
+    return unlinkat(folder, name.c_str(), 0) == 0;
+}
+
+}  // namespace pairsweep

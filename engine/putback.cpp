@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+#include "putback.h"
+
+#include "moves.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace pairsweep {
+namespace {
+
+std::vector<std::string> namesIn(int folder)
+{
+    std::vector<std::string> names;
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    if (DIR* stream = fdopendir(fd)) {
+        while (const dirent* entry = readdir(stream))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        closedir(stream);
+    } else {
+        ::close(fd);
+    }
+    return names;
+}
+
+}  // namespace
+
+int holdFolder(int fd)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+}
+
+std::string heldText(int error)
+{
+    if (error == EWOULDBLOCK)
+        return kAnotherPass;
+    return "no lock can be had here (" + errorText(error) + "), so " + kAnotherPass + " for all that is known";
+}
+
+PutBack putBackAside(const Folder& folder, const std::vector<std::string>& asideNames)
+{
+    PutBack result;
+    // Held as a pass holds it, so that no pass begins here meanwhile; any
+    // failure to take the lock counts as held.
+    const Folder held = folder.again();
+    const int folderHeld = held.isOpen() ? holdFolder(held.fd()) : errno;
+    for (const std::string& asideName : asideNames) {
+        const int aside = openat(folder.fd(), asideName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (aside < 0) {
+            if (errno != ENOENT)
+                result.left.emplace_back(asideName, errorText(errno));
+            continue;
+        }
+        const int error = folderHeld != 0 ? folderHeld : holdFolder(aside);
+        bool allBack = true;
+        for (const std::string& name : namesIn(aside)) {
+            if (error != 0) {
+                result.left.emplace_back(asideName + "/" + name, heldText(error));
+                allBack = false;
+            } else if (const int failed = moveBack(aside, name, folder.fd(), name)) {
+                result.left.emplace_back(asideName + "/" + name,
+                                         failed == EEXIST ? "another file has taken its name" : errorText(failed));
+                allBack = false;
+            } else {
+                result.names.push_back(name);
+            }
+        }
+        ::close(aside);
+        if (allBack && error == 0)
+            unlinkat(folder.fd(), asideName.c_str(), AT_REMOVEDIR);
+    }
+    return result;
+}
+
+}  // namespace pairsweep
