@@ -117,9 +117,7 @@ int copyBack(int fromFolder, const std::string& fromName, int toFolder, const st
         const timespec times[2] = {source.st_atim, source.st_mtim};
         futimens(out.get(), times);
         struct stat written {};
-        if (fsync(out.get()) != 0)
-            error = errno;
-        else if (fstat(out.get(), &written) != 0)
+        if (fsync(out.get()) != 0 || fstat(out.get(), &written) != 0)
             error = errno;
         else if (written.st_size != source.st_size)
             error = EIO;

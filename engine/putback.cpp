@@ -65,11 +65,12 @@ PutBack putBackAside(const Folder& folder, const std::vector<std::string>& aside
         const int error = folderHeld != 0 ? folderHeld : holdFolder(aside);
         bool allBack = true;
         for (const std::string& name : namesIn(aside)) {
+            const std::string there = std::string(asideName).append("/").append(name);
             if (error != 0) {
-                result.left.emplace_back(asideName + "/" + name, heldText(error));
+                result.left.emplace_back(there, heldText(error));
                 allBack = false;
             } else if (const int failed = moveBack(aside, name, folder.fd(), name)) {
-                result.left.emplace_back(asideName + "/" + name,
+                result.left.emplace_back(there,
                                          failed == EEXIST ? "another file has taken its name" : errorText(failed));
                 allBack = false;
             } else {

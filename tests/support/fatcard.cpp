@@ -36,7 +36,8 @@ bool runProgram(const std::vector<std::string>& command)
     return started == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-FatCard::FatCard()
+FatCard::FatCard(CardFormat format)
+    : format_(format)
 {
     if (geteuid() != 0) {
         whyNot_ = "mounting a card image needs root";
@@ -54,15 +55,28 @@ bool FatCard::mount(const std::string& imageName)
 {
     const std::string image = scratch_.path(imageName);
     scratch_.sparseFile(imageName, 16 << 20);
-    if (!runProgram({"mkfs.vfat", "-n", "CARD", image})) {
-        whyNot_ = "mkfs.vfat (dosfstools) could not make a card image";
+    const bool made = format_ == CardFormat::Fat ? runProgram({"mkfs.vfat", "-n", "CARD", image})
+                                                 : runProgram({"mkfs.exfat", "-L", "CARD", image});
+    if (!made) {
+        whyNot_ = format_ == CardFormat::Fat ? "mkfs.vfat (dosfstools) could not make a card image"
+                                             : "mkfs.exfat (exfatprogs) could not make a card image";
         return false;
     }
-    if (!runProgram({"fusefat", "-o", "rw+", image, root()})) {
-        whyNot_ = "fusefat could not mount the card image";
+    if (!mountImage(image)) {
+        whyNot_ = format_ == CardFormat::Fat ? "fusefat could not mount the card image"
+                                             : "exfat-fuse could not mount the card image on a loop device";
         return false;
     }
     return true;
+}
+
+bool FatCard::mountImage(const std::string& image)
+{
+    // exfat-fuse reads a block device: the image goes on a loop device,
+    // which goes again when the card is unmounted.
+    if (format_ == CardFormat::Fat)
+        return runProgram({"fusefat", "-o", "rw+", image, root()});
+    return runProgram({"mount", "-t", "exfat-fuse", "-o", "loop", image, root()});
 }
 
 std::string FatCard::image() const
@@ -98,7 +112,10 @@ pid_t FatCard::driver() const
             continue;
         std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
         const std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (command.starts_with("fusefat") && command.find(wanted + '\0') != std::string::npos)
+        const bool driver = command.starts_with("fusefat") || command.starts_with("mount.exfat-fuse")
+                            || command.starts_with("exfat-fuse");
+        if (driver
+            && (command.find(wanted + '\0') != std::string::npos || command.find(root() + '\0') != std::string::npos))
             found = pid;
     }
     closedir(processes);
@@ -109,7 +126,7 @@ bool FatCard::putBack()
 {
     unmount();
     const std::string name = "card" + std::to_string(cards_) + ".img";
-    mounted_ = runProgram({"fusefat", "-o", "rw+", scratch_.path(name), root()});
+    mounted_ = mountImage(scratch_.path(name));
     return mounted_;
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// A camera card: a small FAT image made and mounted through FUSE, as a card
-// reader shows it. Names are found in any case there, and the FUSE driver
-// hands out inode numbers by lookup, one per spelling of a name.
+// A camera card: a small FAT or exFAT image made and mounted through FUSE
+// (fusefat, exfat-fuse), as a card reader shows it. Names are found in any
+// case there, and the FUSE driver hands out inode numbers by lookup, one per
+// spelling of a name, and new ones once the kernel forgot an entry.
 #pragma once
 
 #include "temptree.h"
@@ -18,15 +19,18 @@ namespace pairsweep::testing {
 // true when it ran and exited with 0.
 bool runProgram(const std::vector<std::string>& command);
 
+enum class CardFormat { Fat, Exfat };
+
 class FatCard {
 public:
-    FatCard();
+    explicit FatCard(CardFormat format = CardFormat::Fat);
     ~FatCard();
     FatCard(const FatCard&) = delete;
     FatCard& operator=(const FatCard&) = delete;
 
     // False where the card cannot be made here (not root, no FUSE, no
-    // dosfstools or fusefat); whyNot() then says why.
+    // dosfstools and fusefat, or exfatprogs and exfat-fuse); whyNot() then
+    // says why.
     bool mounted() const { return mounted_; }
     const std::string& whyNot() const { return whyNot_; }
 
@@ -50,6 +54,9 @@ private:
     bool unmount() const;
     std::string image() const;
 
+    bool mountImage(const std::string& image);
+
+    CardFormat format_;
     TempTree scratch_;
     int cards_ = 0;
     bool mounted_ = false;

@@ -4,7 +4,8 @@
 // process that changes the tree at one fixed point of the program's work, and
 // writes down what it did, so that a test can tell that the race it set up
 // took place.
-//   PAIRSWEEP_STANDIN_AT    when to act, once: "unlinkat#N", "renameat2#N",
+//   PAIRSWEEP_STANDIN_AT    when to act, once (several moments separated by
+//                           ",", each with its own steps): "unlinkat#N", "renameat2#N",
 //                           "renameat#N" (right before the program's Nth call
 //                           of it), "fstatat:NAME#N" (right before its Nth
 //                           status read of an entry of that name), or
@@ -12,12 +13,18 @@
 //                           PATH begins), "withdraw#N" (right before the Nth
 //                           move of a listed file out of its folder, aside or
 //                           into the trash), "putback#N" (right before the
-//                           Nth move back); or every time: "withdraw%N"
-//                           (right before every Nth withdrawal)
-//   PAIRSWEEP_STANDIN_DO    what to do, steps separated by "|": "unlink P",
+//                           Nth move back), "claim#N" (right before the
+//                           program's Nth call that takes a name outside its
+//                           own folders and the trash: a plain rename, a
+//                           link or a symbolic link from there, a file made
+//                           with O_CREAT | O_EXCL); or every time:
+//                           "withdraw%N" (right before every Nth withdrawal)
+//   PAIRSWEEP_STANDIN_DO    what to do, steps separated by "|" (and the
+//                           steps of each moment by ";"): "unlink P",
 //                           "rename P Q", "symlink TARGET P", "rewrite P",
 //                           "replace P" (a new file renamed over P), "touch
-//                           P", "kill PID"; in a step, "%D" stands for the
+//                           P", "kill PID", "await P" (until P exists, a
+//                           minute at most); in a step, "%D" stands for the
 //                           folder of the call's name, "%N" for the name and
 //                           "%S" for the name without its last extension
 //   PAIRSWEEP_STANDIN_KILL_AT  a moment as above at which the program is
@@ -27,7 +34,9 @@
 //                           these names (in any folder) fail with that error
 //   PAIRSWEEP_STANDIN_NO_INOTIFY  when set, inotify is not to be had
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +44,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -46,11 +56,12 @@
 namespace {
 
 std::mutex acting;
-bool done = false;
+std::vector<bool> done;
 int readings = 0;
 int unlinks = 0;
 int renames = 0;
 int plainRenames = 0;
+int claims = 0;
 std::map<std::string, int> lookups;
 
 std::vector<std::string> split(const std::string& text, char separator)
@@ -108,6 +119,15 @@ int step_(const std::vector<std::string>& words)
     }
     if (verb == "kill" && words.size() == 2)
         return ::kill(static_cast<pid_t>(std::atol(words[1].c_str())), SIGKILL);
+    if (verb == "await" && words.size() == 2) {
+        for (int tries = 0; tries < 6000; ++tries) {
+            if (::access(words[1].c_str(), F_OK) == 0)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        errno = ETIMEDOUT;
+        return -1;
+    }
     errno = EINVAL;
     return -1;
 }
@@ -135,15 +155,23 @@ void standIn(const std::string& moment, int folder = -1, const char* name = null
     }
     const char* at = std::getenv("PAIRSWEEP_STANDIN_AT");
     const char* what = std::getenv("PAIRSWEEP_STANDIN_DO");
-    if (!at || !what || moment != at)
+    if (!at || !what)
+        return;
+    const std::vector<std::string> moments = split(at, ',');
+    const std::vector<std::string> steps = split(what, ';');
+    std::size_t which = 0;
+    while (which < moments.size() && moments[which] != moment)
+        ++which;
+    if (which == moments.size() || which >= steps.size())
         return;
     const std::lock_guard lock(acting);
-    const bool recurring = std::strchr(at, '%') != nullptr;
-    if (done && !recurring)
+    done.resize(moments.size());
+    const bool recurring = moment.find('%') != std::string::npos;
+    if (done[which] && !recurring)
         return;
-    done = true;
+    done[which] = true;
     const std::string folderPath = folder >= 0 ? folderOf(folder) : std::string();
-    for (const std::string& line : split(what, '|')) {
+    for (const std::string& line : split(steps[which], '|')) {
         const std::string step = withCall(line, folderPath, name ? name : "");
         const int result = step_(split(step, ' '));
         note((result == 0 ? "did: " : "failed: ") + step + (result == 0 ? "" : std::string(": ") + strerror(errno)));
@@ -193,6 +221,34 @@ int unlinkat(int folder, const char* name, int flags)
     return real(folder, name, flags);
 }
 
+// A folder of the pass's own, or the trash's: what the pass moves there from
+// the folder it holds is a withdrawal, what it moves from there is a move
+// back.
+bool passOwn(int folder)
+{
+    const std::string path = folderOf(folder);
+    const auto slash = path.rfind('/');
+    return path.compare(slash + 1, 17, ".pairsweep-aside-") == 0 || path.ends_with("/files");
+}
+
+// The program takes a name in a folder of the user's: the moment that a
+// move back which merely found the name free would lose a photo at.
+void claiming(int folder, const char* name)
+{
+    const char* at = std::getenv("PAIRSWEEP_STANDIN_AT");
+    if (!at || std::string(at).find("claim#") == std::string::npos)
+        return;
+    const std::string path = folderOf(folder);
+    if (passOwn(folder) || path.ends_with("/info"))
+        return;
+    int count = 0;
+    {
+        const std::lock_guard lock(acting);
+        count = ++claims;
+    }
+    standIn("claim#" + std::to_string(count), folder, name);
+}
+
 int renameat2(int from, const char* fromName, int to, const char* toName, unsigned int flags)
 {
     static auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
@@ -201,11 +257,6 @@ int renameat2(int from, const char* fromName, int to, const char* toName, unsign
     // A withdrawal moves a name out of the folder the pass holds, into a
     // folder of its own or the trash; a move back goes the other way. Both
     // are counted apart from other renames (a trash record's).
-    const auto passOwn = [](int folder) {
-        const std::string path = folderOf(folder);
-        const auto slash = path.rfind('/');
-        return path.compare(slash + 1, 17, ".pairsweep-aside-") == 0 || path.ends_with("/files");
-    };
     static int withdrawals = 0;
     static int putBacks = 0;
     if (passOwn(to)) {
@@ -225,7 +276,39 @@ int renameat(int from, const char* fromName, int to, const char* toName)
 {
     static auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
     standIn("renameat#" + std::to_string(++plainRenames));
+    if (passOwn(from))
+        claiming(to, toName);
     return real(from, fromName, to, toName);
+}
+
+int linkat(int from, const char* fromName, int to, const char* toName, int flags)
+{
+    static auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (passOwn(from))
+        claiming(to, toName);
+    return real(from, fromName, to, toName, flags);
+}
+
+int symlinkat(const char* target, int folder, const char* name)
+{
+    static auto real = next<int (*)(const char*, int, const char*)>("symlinkat");
+    claiming(folder, name);
+    return real(target, folder, name);
+}
+
+int openat(int folder, const char* name, int flags, ...)
+{
+    static auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0 && folder != AT_FDCWD)
+        claiming(folder, name);
+    return real(folder, name, flags, mode);
 }
 
 DIR* fdopendir(int fd)

@@ -1,0 +1,339 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// --delete and --trash on camera cards through their FUSE drivers: cards
+// that number their entries anew once the kernel forgets them, drivers that
+// refuse a no-replace rename, and two passes over one card at once.
+#include "clirun.h"
+#include "fatcard.h"
+#include "temptree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pairsweep {
+namespace {
+
+using testing::CardFormat;
+using testing::CliRun;
+using testing::FatCard;
+using testing::readAll;
+using testing::runCli;
+using testing::RunOptions;
+using testing::TempTree;
+
+std::string formatName(CardFormat format)
+{
+    return format == CardFormat::Fat ? "fat" : "exfat";
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++found;
+    return found;
+}
+
+ino_t inodeAt(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// The kernel lets go of the card's entries, as it does under memory
+// pressure or after a large copy: the drivers number them anew when they
+// are read in again. True once the folder shows another number.
+bool forgetEntries(const std::string& folder)
+{
+    const ino_t before = inodeAt(folder);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        ::sync();
+        std::ofstream("/proc/sys/vm/drop_caches") << "2\n";
+        if (inodeAt(folder) != before)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string contentOf(const std::string& path)
+{
+    return readAll(path);
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A trash in a home of its own, and the stand-in with its log.
+struct Desktop {
+    TempTree home;
+    std::string log = home.path("standin.log");
+
+    RunOptions with(const std::string& at = {}, const std::string& steps = {}) const
+    {
+        RunOptions options{{{"HOME", home.root()},
+                            {"XDG_DATA_HOME", home.path("data")},
+                            {"LD_PRELOAD", PAIRSWEEP_STANDIN},
+                            {"PAIRSWEEP_STANDIN_LOG", log},
+                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}}};
+        if (!at.empty()) {
+            options.environment["PAIRSWEEP_STANDIN_AT"] = at;
+            options.environment["PAIRSWEEP_STANDIN_DO"] = steps;
+        }
+        return options;
+    }
+    std::string did() const { return readAll(log); }
+};
+
+bool trashes(const std::vector<std::string>& mode)
+{
+    return std::find(mode.begin(), mode.end(), "--trash") != mode.end();
+}
+
+using CardAndMode = std::tuple<CardFormat, std::vector<std::string>>;
+
+std::string nameOf(const ::testing::TestParamInfo<CardAndMode>& card)
+{
+    std::string name = formatName(std::get<0>(card.param));
+    for (const std::string& word : std::get<1>(card.param))
+        for (const char c : word)
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+    return name;
+}
+
+const auto kModes =
+    ::testing::Values(std::vector<std::string>{"--delete"}, std::vector<std::string>{"--trash"},
+                      std::vector<std::string>{"-i", "--delete"}, std::vector<std::string>{"-i", "--trash"});
+const auto kFormats = ::testing::Values(CardFormat::Fat, CardFormat::Exfat);
+
+class RenumberedCard : public ::testing::TestWithParam<CardAndMode> {};
+
+TEST_P(RenumberedCard, cleansEveryTruePairAndKeepsAPhotoWrittenAnewUnderAListedName)
+{
+    const auto& [format, mode] = GetParam();
+    FatCard card(format);
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    // fusefat cannot grow a folder past its first cluster: a trash folder
+    // there takes some twenty records.
+    constexpr int kPairs = 12;
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string stem = "DCIM/img_" + std::to_string(1000 + i);
+        card.file(stem + ".jpg", 10 + static_cast<std::size_t>(i), 1577836800 + 2 * i);
+        card.file(stem + ".NEF", 100, 1577836800 + 2 * i);
+    }
+    const std::string folder = card.root() + "/DCIM";
+    const Desktop desktop;
+    std::vector<std::string> args = mode;
+    args.push_back(folder);
+    bool forgotten = false;
+    const CliRun run = testing::runOnTerminal(args, "y\n", desktop.with(), "[y/n]", [&] {
+        forgotten = forgetEntries(folder);
+        // Another program writes a new photo under a listed name, whole,
+        // then renamed over it, as import tools do.
+        writeFile(folder + "/new.part", "a new photo under the old name");
+        ::rename((folder + "/new.part").c_str(), (folder + "/img_1007.jpg").c_str());
+    });
+    ASSERT_TRUE(forgotten) << "the kernel kept the card's entries";
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_EQ(count(run.out, "pairsweep-cli: not "), 1u) << run.out;
+    EXPECT_NE(run.out.find("img_1007.jpg: changed since the scan"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("folder changed since the scan"), std::string::npos) << run.out;
+    EXPECT_EQ(contentOf(folder + "/img_1007.jpg"), "a new photo under the old name");
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string stem = folder + "/img_" + std::to_string(1000 + i);
+        EXPECT_EQ(::access((stem + ".NEF").c_str(), F_OK), 0) << stem;
+        if (i != 7) {
+            EXPECT_NE(::access((stem + ".jpg").c_str(), F_OK), 0) << stem;
+        }
+    }
+    if (trashes(mode)) {
+        EXPECT_TRUE(testing::trashIsWhole(card.root() + "/.Trash-" + std::to_string(::geteuid())));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, RenumberedCard, ::testing::Combine(kFormats, kModes), nameOf);
+
+class SwappedCard : public ::testing::TestWithParam<CardFormat> {};
+
+TEST_P(SwappedCard, forAnotherOfTheSameNamesKeepsEveryPhotoWithATrueReason)
+{
+    FatCard card(GetParam());
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    const auto fill = [](const FatCard& inserted, long shot, std::size_t size) {
+        inserted.folder("DCIM");
+        for (const char* stem : {"DCIM/a", "DCIM/b"}) {
+            inserted.file(std::string(stem) + ".jpg", size, shot);
+            inserted.file(std::string(stem) + ".NEF", 100, shot);
+        }
+    };
+    fill(card, 1577836800, 10);
+    const Desktop desktop;
+    const std::string folder = card.root() + "/DCIM";
+    bool swapped = false;
+    const CliRun run = testing::runOnTerminal({"--delete", folder}, "y\n", desktop.with(), "[y/n]", [&] {
+        swapped = card.replaceByAnotherCard();
+        // Another shoot: other sizes, other times, the same names.
+        if (swapped)
+            fill(card, 1577900000, 12);
+    });
+    ASSERT_TRUE(swapped) << card.whyNot();
+    EXPECT_EQ(run.status, 1) << run.out;
+    const bool other = run.out.find("a.jpg: folder changed since the scan") != std::string::npos;
+    EXPECT_NE(run.out.find(other ? "a.jpg: folder changed since the scan" : "a.jpg: changed since the scan"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(other ? "b.jpg: folder changed since the scan" : "b.jpg: changed since the scan"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(::access((folder + "/a.jpg").c_str(), F_OK), 0);
+    EXPECT_EQ(::access((folder + "/b.jpg").c_str(), F_OK), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, SwappedCard, kFormats,
+                         [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
+
+using CardAndAct = std::tuple<CardFormat, std::string>;
+
+class MoveBackOnCard : public ::testing::TestWithParam<CardAndAct> {};
+
+TEST_P(MoveBackOnCard, neverReplacesAPhotoRenamedToTheNameAsTheListedOneComesBack)
+{
+    // The listed file leaves its name; another program deletes its RAW
+    // file, so it must come back; and as it does, that program renames a
+    // new photo to the freed name. The driver refuses a no-replace rename:
+    // the name is claimed, never found free and then renamed onto.
+    const auto& [format, act] = GetParam();
+    FatCard card(format);
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    card.file("DCIM/x.jpg", 10);
+    card.file("DCIM/x.NEF", 100);
+    const std::string folder = card.root() + "/DCIM";
+    writeFile(card.root() + "/fresh", "a new photo");
+    const Desktop desktop;
+    const CliRun run = runCli({act, "--yes", folder},
+                              desktop.with("withdraw#1,claim#1", "unlink " + folder + "/x.NEF;rename " + card.root()
+                                                                     + "/fresh " + folder + "/x.jpg"));
+    ASSERT_NE(desktop.did().find("did: rename"), std::string::npos) << desktop.did() << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(contentOf(folder + "/x.jpg"), "a new photo");
+    EXPECT_NE(run.err.find("x.jpg: its RAW file is gone, and another file has taken its name; it is "),
+              std::string::npos)
+        << run.err;
+    // The listed photo is where the line says, whole.
+    const auto at = run.err.find("; it is at ");
+    const auto inTrash = run.err.find("; it is in the trash at ");
+    const std::string rest = run.err.substr(at != std::string::npos ? at + 11 : inTrash + 24);
+    const std::string where = rest.substr(0, rest.find('\n'));
+    EXPECT_EQ(contentOf(where), std::string(10, 'x')) << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, MoveBackOnCard, ::testing::Combine(kFormats, ::testing::Values("--delete", "--trash")),
+                         [](const ::testing::TestParamInfo<CardAndAct>& card) {
+                             return formatName(std::get<0>(card.param)) + std::get<1>(card.param).substr(2);
+                         });
+
+class PutBackOnCard : public ::testing::TestWithParam<CardFormat> {};
+
+TEST_P(PutBackOnCard, leavesAsideAFileWhoseNameANewPhotoTookAtThatMomentAndSaysWhere)
+{
+    // What a killed pass left aside, and the moment the next scan puts it
+    // back, another program renames a new photo to its name.
+    FatCard card(GetParam());
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    card.folder("DCIM/.pairsweep-aside-0a1b2c3d");
+    card.file("DCIM/.pairsweep-aside-0a1b2c3d/x.jpg", 10);
+    card.file("DCIM/.pairsweep-aside-0a1b2c3d/y.jpg", 12);
+    card.file("DCIM/x.NEF", 100);
+    card.file("DCIM/y.NEF", 100);
+    const std::string folder = card.root() + "/DCIM";
+    writeFile(card.root() + "/fresh", "a new photo");
+    const Desktop desktop;
+    const CliRun run = runCli({folder}, desktop.with("claim#1", "rename " + card.root() + "/fresh %D/%N"));
+    ASSERT_NE(desktop.did().find("did: rename"), std::string::npos) << desktop.did() << run.err;
+    // The first one met keeps the new photo at its name; the other is back.
+    const bool xFirst = contentOf(folder + "/x.jpg") == "a new photo";
+    const std::string taken = xFirst ? "x.jpg" : "y.jpg";
+    const std::string back = xFirst ? "y.jpg" : "x.jpg";
+    EXPECT_EQ(contentOf(folder + "/" + taken), "a new photo");
+    EXPECT_EQ(contentOf(folder + "/.pairsweep-aside-0a1b2c3d/" + taken), std::string(xFirst ? 10 : 12, 'x'));
+    EXPECT_EQ(contentOf(folder + "/" + back), std::string(xFirst ? 12 : 10, 'x'));
+    EXPECT_NE(run.err.find("pairsweep-cli: left aside by a stopped removal: " + folder + "/.pairsweep-aside-0a1b2c3d/"
+                           + taken + ": another file has taken its name"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("pairsweep-cli: put back " + folder + "/" + back), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(folder + "/" + back), std::string::npos) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, PutBackOnCard, kFormats,
+                         [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
+
+class TwoPassesOnCard : public ::testing::TestWithParam<CardFormat> {};
+
+TEST_P(TwoPassesOnCard, leaveTheFolderToTheFirstAndEveryTrashedFileKeepsItsRecord)
+{
+    FatCard card(GetParam());
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    constexpr int kPairs = 12;
+    for (int i = 0; i < kPairs; ++i) {
+        card.file("DCIM/img_" + std::to_string(100 + i) + ".jpg", 10);
+        card.file("DCIM/img_" + std::to_string(100 + i) + ".NEF", 100);
+    }
+    const std::string folder = card.root() + "/DCIM";
+    const Desktop desktop;
+    const TempTree flags;
+    // The first pass stops inside its second file's move until told to go on.
+    const testing::Started first = testing::startCli(
+        {"--trash", "--yes", folder},
+        desktop.with("withdraw#2", "touch " + flags.path("waiting") + "|await " + flags.path("go")), flags.root());
+    ASSERT_GT(first.pid, 0);
+    for (int tries = 0; tries < 1000 && !flags.exists("waiting"); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(flags.exists("waiting")) << readAll(first.errPath);
+
+    const CliRun second = runCli({"--trash", "--yes", folder}, desktop.with());
+    flags.file("go");
+    int status = 0;
+    ASSERT_EQ(::waitpid(first.pid, &status, 0), first.pid);
+    const std::string firstErr = readAll(first.errPath);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << firstErr;
+    EXPECT_EQ(second.status, 1) << second.err;
+    EXPECT_EQ(count(second.err, ": another Pairsweep pass is working here\n"), std::size_t{kPairs - 1}) << second.err;
+    for (int i = 0; i < kPairs; ++i) {
+        const std::string stem = folder + "/img_" + std::to_string(100 + i);
+        EXPECT_EQ(::access((stem + ".NEF").c_str(), F_OK), 0) << stem;
+        EXPECT_NE(::access((stem + ".jpg").c_str(), F_OK), 0) << stem;
+    }
+    const std::string trash = card.root() + "/.Trash-" + std::to_string(::geteuid());
+    EXPECT_EQ(testing::directoryOrder(trash + "/files").size(), std::size_t{kPairs});
+    EXPECT_TRUE(testing::trashIsWhole(trash));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, TwoPassesOnCard, kFormats,
+                         [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
+
+}  // namespace
+}  // namespace pairsweep
