@@ -170,6 +170,7 @@ TForm1::TForm1(QWidget* parent)
                 [this](const QPoint& position) { openPopupMenu(ui->lbFiles->viewport()->mapToGlobal(position)); });
         ui->lbFiles->viewport()->installEventFilter(this);
         ui->lbFiles->installEventFilter(this);
+        fitRowIcons();
         connect(ui->lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &TForm1::lbFilesSelectionChanged);
         confirmDelete = [this] { return askDeleteConfirmation(this, deleteConfirmationDetails()); };
@@ -400,6 +401,14 @@ void TForm1::deliverWhenShown(const std::vector<std::string>& fileNames)
         namesWhenShown_ = fileNames;
 }
 
+void TForm1::fitRowIcons()
+{
+    // The mark of a row that stayed is as tall as the row's text, so that
+    // rows keep their height and the mark is never cut off.
+    const int height = ui->lbFiles->fontMetrics().height();
+    ui->lbFiles->setIconSize(QSize(height, height));
+}
+
 std::optional<std::string> TForm1::selectedFile()
 {
     const QModelIndexList selected = ui->lbFiles->selectionModel()->selectedIndexes();
@@ -447,6 +456,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
             static_cast<QAbstractButton*>(watched)->click();
         return true;
     }
+    if (watched == ui->lbFiles && event->type() == QEvent::FontChange)
+        fitRowIcons();
     if (watched == ui->lbFiles && event->type() == QEvent::KeyPress) {
         // Shift+F10 is the other key for a context menu; it opens the menu
         // just where the menu key does, at the current row.

@@ -97,6 +97,7 @@ private:
     // may have found nothing.
     // Returns the folders it could not read, for the status line's tooltip.
     QString tellWhatTheScanMissed(const pairsweep::ScanResult& result, const std::string& folder);
+    void fitRowIcons();
     // While a row that stayed in Clean is selected, the status line tells why.
     void lbFilesSelectionChanged();
 

@@ -536,6 +536,9 @@ private slots:
         QCOMPARE(form.StatusBar1->simpleText(), after);
         const QModelIndex stayed = rows->index(0, 0);
         QVERIFY(!qvariant_cast<QIcon>(stayed.data(Qt::DecorationRole)).isNull());
+        // The mark fits the row, uncut.
+        QVERIFY(form.lbFiles->iconSize().height() <= form.lbFiles->visualRect(stayed).height());
+        QCOMPARE(form.lbFiles->iconSize().height(), form.lbFiles->fontMetrics().height());
 
         const QString reason = pairsweep::kChangedSinceScan;
         QTest::mouseClick(form.lbFiles->viewport(), Qt::LeftButton, {}, form.lbFiles->visualRect(stayed).center());
