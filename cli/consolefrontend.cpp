@@ -192,7 +192,6 @@ void ConsoleFrontEnd::append(const std::shared_ptr<const ScannedFolder>& folder,
 
 void ConsoleFrontEnd::folderUnreadable(const std::string& path, const std::string& reason)
 {
-    ++unreadable_;
     status_.clearProgress();
     // The folder as the user would type it: no "/" at its end but for "/".
     const std::string folder = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;

@@ -70,7 +70,6 @@ public:
     // Kept only when they are to be deleted or moved: a plain listing
     // writes each path out and needs no more than the count.
     const ListedFiles& files() const { return files_; }
-    std::size_t unreadableFolders() const { return unreadable_; }
     const std::vector<std::string>& failures() const { return failures_; }
 
 private:
@@ -80,7 +79,6 @@ private:
     bool stdoutIsTerminal_;
     ListedFiles files_;
     std::size_t listed_ = 0;
-    std::size_t unreadable_ = 0;
     std::vector<std::string> failures_;  // newest first, as the pass meets them
 };
 

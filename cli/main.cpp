@@ -6,8 +6,10 @@
 #include "options.h"
 #include "removal.h"
 #include "scan.h"
+#include "statustext.h"
 #include "trash.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -104,6 +106,30 @@ int actOnListed(ConsoleFrontEnd& console)
     return failures.empty() ? kDone : kSomethingFailed;
 }
 
+// After the count: why files a photographer may have expected are not
+// listed. A camera's card names its files DSC_0001.JPG, which only -i takes;
+// an extension typed as ".NEF" finds nothing beside "NAME.jpg".
+void tellWhatTheScanPassedOver(ConsoleFrontEnd& console, const pairsweep::ScanResult& result)
+{
+    if (result.otherJpegNames > 0)
+        std::fprintf(stderr,
+                     "pairsweep-cli: %zu file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is "
+                     "taken without -i; -i (--ignore-case) takes every spelling\n",
+                     result.otherJpegNames);
+    const pairsweep::MatchRule rule = console.rule();
+    if (result.count > 0 || rule.kind == pairsweep::MatchRule::Kind::Orphans)
+        return;
+    for (const std::string& extension : rule.extensions) {
+        std::string unlikely = pairsweep::unlikelyExtensionText(extension);
+        if (unlikely.empty())
+            continue;
+        // A line of its own, after the program's name.
+        unlikely[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(unlikely[0])));
+        std::fprintf(stderr, "pairsweep-cli: %s\n", pairsweep::cli::shownOn(STDERR_FILENO, unlikely).c_str());
+        return;
+    }
+}
+
 int run(int argc, char* argv[])
 {
     const auto parsed = pairsweep::cli::parseOptions(argc, argv);
@@ -116,13 +142,14 @@ int run(int argc, char* argv[])
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
     ConsoleFrontEnd console(options);
-    pairsweep::ScanFolder(options.folder, console, console, console);
+    const pairsweep::ScanResult result = pairsweep::ScanFolder(options.folder, console, console, console);
     console.status().finish();
+    tellWhatTheScanPassedOver(console, result);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "pairsweep-cli: could not write the list: %s\n", std::strerror(errno));
         return kSomethingFailed;
     }
-    const int scanned = console.unreadableFolders() == 0 ? kDone : kSomethingFailed;
+    const int scanned = result.unreadableFolders == 0 ? kDone : kSomethingFailed;
     if (options.action == Action::List)
         return scanned;
     const int acted = actOnListed(console);

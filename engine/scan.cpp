@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "scan.h"
 
+#include "folder.h"
 #include "fsrules.h"
 #include "readahead.h"
 #include "sizetext.h"
@@ -51,8 +52,11 @@ private:
     bool scan(ReadAhead::Node& node, const std::string& path)
     {
         FolderListing listing = ahead_.take(node);
-        if (listing.error != 0)
+        if (listing.error != 0) {
+            if (result_.unreadableFolders++ == 0)
+                result_.firstUnreadableError = listing.error;
             progress_.folderUnreadable(path, errorText(listing.error));
+        }
         result_.otherJpegNames += listing.otherJpegNames;
         for (const auto& [name, reason] : listing.foundAside) {
             ++(reason.empty() ? result_.putBack : result_.leftAside);

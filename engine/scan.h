@@ -68,6 +68,11 @@ struct ScanResult {
     // names, and those that could not be (see ScanProgress::foundAside).
     std::size_t putBack = 0;
     std::size_t leftAside = 0;
+    // Folders that could not be opened or read to their end (see
+    // ScanProgress::folderUnreadable), and the error of the first of them:
+    // an errno value, or kFolderReplaced.
+    std::size_t unreadableFolders = 0;
+    int firstUnreadableError = 0;
 };
 
 // Scans the folder (system bytes, need not end in "/"; empty means "/"),

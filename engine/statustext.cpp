@@ -26,11 +26,43 @@ std::string files(const char* kind, std::size_t count, std::size_t sidecars)
     return text;
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 }  // namespace
 
 std::string foundText(const char* kind, std::size_t count, std::int64_t totalSize, std::size_t sidecars)
 {
     return files(kind, count, sidecars) + " found. Total file size: " + FormatSize(totalSize);
+}
+
+std::string unlikelyExtensionText(const std::string& extension)
+{
+    const bool dotted = extension.starts_with('.') || extension.starts_with("*.");
+    const bool slash = extension.find('/') != std::string::npos;
+    const bool blanks = !extension.empty() && (isBlank(extension.front()) || isBlank(extension.back()));
+    if (!dotted && !slash && !blanks)
+        return {};
+    // What the user most likely meant: the extension without its blanks,
+    // its "*" and its dot.
+    std::size_t first = 0;
+    std::size_t end = extension.size();
+    while (first < end && isBlank(extension[first]))
+        ++first;
+    while (end > first && isBlank(extension[end - 1]))
+        --end;
+    std::string meant = extension.substr(first, end - first);
+    if (meant.starts_with('*'))
+        meant.erase(0, 1);
+    while (meant.starts_with('.'))
+        meant.erase(0, 1);
+    std::string text = "The RAW file looked for beside \"NAME.jpg\" was \"NAME." + extension
+                       + "\": the extension is taken without its dot, exactly as typed";
+    if (!meant.empty() && meant.find('/') == std::string::npos)
+        text += "; try " + meant;
+    return text;
 }
 
 std::string removedText(const char* kind, std::size_t count, Removal removal, std::size_t sidecars)

@@ -17,6 +17,14 @@ std::string enteringText(const std::string& path);
 // listed, "3 RAW file(s) and 2 sidecar file(s) found. Total file size: …"
 std::string foundText(const char* kind, std::size_t count, std::int64_t totalSize, std::size_t sidecars = 0);
 
+// Where the RAW extension cannot be what was meant (typed with its dot or as
+// "*.NEF", holding a "/", or with blanks at either end), the sentence that
+// follows a scan which found nothing: the name looked for and how the
+// extension is taken, as in 'The RAW file looked for beside "NAME.jpg" was
+// "NAME..NEF": the extension is taken without its dot, exactly as typed; try
+// NEF'. Empty for an extension that may well be meant.
+std::string unlikelyExtensionText(const std::string& extension);
+
 enum class Removal { Delete, Trash };
 // "12 JPEG file(s) deleted", "3 RAW file(s) moved to the trash", "3 RAW
 // file(s) and 2 sidecar file(s) moved to the trash"

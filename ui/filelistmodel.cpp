@@ -3,6 +3,10 @@
 #include "filelistmodel.h"
 
 #include "shownpath.h"
+#include "sizetext.h"
+
+#include <QApplication>
+#include <QStyle>
 
 #include <algorithm>
 #include <functional>
@@ -57,6 +61,14 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     // for deleting and opening.
     if (role == Qt::DisplayRole)
         return shownPath(files_.systemPath(position));
+    // A row that stayed in a removal pass stands out without a pointer on it.
+    if (role == Qt::DecorationRole) {
+        if (!failureAt(position))
+            return {};
+        if (stayedIcon_.isNull())
+            stayedIcon_ = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return stayedIcon_;
+    }
     if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
         const std::string* reason = failureAt(position);
         if (role == Qt::AccessibleDescriptionRole)
@@ -85,6 +97,19 @@ void FileListModel::append(const std::shared_ptr<const pairsweep::ScannedFolder>
     if (!removed_.empty())
         settle();
     files_.append(folder, file);
+    sizes_.push_back(file.size);
+}
+
+std::int64_t FileListModel::listedBytes() const
+{
+    std::vector<bool> removed(sizes_.size());
+    for (const std::size_t position : removed_)
+        removed[position] = true;
+    std::int64_t total = 0;
+    for (std::size_t position = 0; position < sizes_.size(); ++position)
+        if (!removed[position])
+            total = pairsweep::addSize(total, sizes_[position]);
+    return total;
 }
 
 void FileListModel::removeAt(std::size_t position)
@@ -106,6 +131,7 @@ void FileListModel::clear()
 {
     beginResetModel();
     files_.clear();
+    sizes_.clear();
     appendsShown_ = 0;
     removed_.clear();
     removalsShown_ = 0;
@@ -187,6 +213,11 @@ void FileListModel::settle()
             failureReasons_.clear();
     }
     files_.removeMarked(marked);
+    std::size_t kept = 0;
+    for (std::size_t position = 0; position < sizes_.size(); ++position)
+        if (!marked[position])
+            sizes_[kept++] = sizes_[position];
+    sizes_.resize(kept);
     removed_.clear();
     removalsShown_ = 0;
     appendsShown_ = files_.size();

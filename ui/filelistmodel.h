@@ -18,6 +18,7 @@
 #include "listedfiles.h"
 
 #include <QAbstractListModel>
+#include <QIcon>
 
 #include <cstdint>
 #include <string>
@@ -33,6 +34,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     std::size_t count() const { return files_.size() - removed_.size(); }
+    // The sizes of the files listed now added up, links followed, as the
+    // scan found them.
+    std::int64_t listedBytes() const;
     // The path of the row at this position, the file system's bytes, for
     // opening.
     std::string at(std::size_t position);
@@ -76,7 +80,8 @@ private:
     static bool isAbove(const Failure& failure, std::size_t position);
 
     pairsweep::ListedFiles files_;
-    std::size_t appendsShown_ = 0;  // of files_, the first this many are known to the views
+    std::vector<std::int64_t> sizes_;  // beside files_, as the scan found them
+    std::size_t appendsShown_ = 0;     // of files_, the first this many are known to the views
     // Positions in files_ removed but still held there, each below the one
     // before (the order in which a pass goes); the views know of the first
     // removalsShown_ of them, and show the others still.
@@ -87,4 +92,5 @@ private:
     // reason once.
     std::vector<Failure> failures_;
     std::vector<std::string> failureReasons_;
+    mutable QIcon stayedIcon_;  // marks a row that stayed, once asked for
 };

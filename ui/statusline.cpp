@@ -43,9 +43,11 @@ StatusLine::StatusLine(QWidget* parent)
 void StatusLine::setSimpleText(const QString& text)
 {
     text_ = text;
+    // Details that no longer belong to the text leave the tooltip at once.
+    const bool hadDetails = !std::exchange(details_, QString()).isEmpty();
     if (std::exchange(whole_, false))
         fitLines();
-    if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kShowInterval)
+    if (hadDetails || !sinceShown_.isValid() || sinceShown_.elapsed() >= kShowInterval)
         showText();
     else if (!catchUp_.isActive())
         catchUp_.start(kShowInterval);
@@ -55,10 +57,17 @@ void StatusLine::setSimpleText(const QString& text)
 void StatusLine::setWholeText(const QString& text)
 {
     text_ = text;
+    details_.clear();
     whole_ = true;
     fitLines();
     showText();
     emit simpleTextChanged(text);
+}
+
+void StatusLine::setDetails(const QString& details)
+{
+    details_ = details;
+    showText();
 }
 
 void StatusLine::fitLines()
@@ -130,6 +139,9 @@ void StatusLine::showText()
     const int width = label_->contentsRect().width() > 0 ? label_->contentsRect().width() : labelWidth(this->width());
     const bool fits = linesFor(text_, width) <= reservedLines(this->width());
     label_->setText(fits ? text_ : label_->fontMetrics().elidedText(text_, Qt::ElideMiddle, width));
-    setToolTip(fits ? QString() : text_);
+    QString tip = fits ? QString() : text_;
+    if (!details_.isEmpty())
+        tip += (tip.isEmpty() ? "" : "\n\n") + details_;
+    setToolTip(tip);
     sinceShown_.start();
 }

@@ -12,7 +12,8 @@
 // needs at its width and font (one, unless the font is large or the window
 // narrow), so that its height does not jump with each text. A text that
 // needs more, such as a long folder's path, is shortened in its middle to
-// one line, and shows whole as the bar's tooltip. A text set whole (the
+// one line, and shows whole as the bar's tooltip, as do the details that a
+// text may carry. A text set whole (the
 // sentences that end a command) is never shortened: the bar takes the lines
 // it needs until the next text.
 #pragma once
@@ -33,6 +34,11 @@ public:
     void setSimpleText(const QString& text);
     // Replaces the text as setSimpleText() does, and shows all of it at once.
     void setWholeText(const QString& text);
+    // More than the text has room for (the folders a scan could not read):
+    // shown in the tooltip, below the text where that is shortened, until
+    // the next text is written.
+    void setDetails(const QString& details);
+    QString details() const { return details_; }
 
     // The lines the bar keeps room for at this width of its own.
     int reservedLines(int width) const;
@@ -57,6 +63,7 @@ private:
 
     QLabel* label_;
     QString text_;
+    QString details_;
     bool whole_ = false;  // text_ was set whole
     QElapsedTimer sinceShown_;
     QTimer catchUp_;

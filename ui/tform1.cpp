@@ -3,6 +3,7 @@
 #include "tform1.h"
 
 #include "accessiblecombobox.h"
+#include "accessiblewindow.h"
 #include "anchorlayout.h"
 #include "busywindow.h"
 #include "filelistmodel.h"
@@ -12,6 +13,9 @@
 #include "removal.h"
 #include "removalrelay.h"
 #include "scan.h"
+#include "shownpath.h"
+#include "sizetext.h"
+#include "statustext.h"
 #include "ui_tform1.h"
 #include "windowoperations.h"
 #include "windowtexts.h"
@@ -88,13 +92,14 @@ std::vector<std::string> droppedNames(const QMimeData& data)
 }
 
 // The delete confirmation: Yes and Cancel in that order, Yes the default,
-// Escape for Cancel. True for Yes.
-bool askDeleteConfirmation(QWidget* parent)
+// Escape for Cancel, and what goes below the question. True for Yes.
+bool askDeleteConfirmation(QWidget* parent, const QString& details)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Delete Files?"),
                     QStringLiteral("Are you sure you want to delete the listed JPEG files?\n\n"
                                    "This operation cannot be undone."),
                     QMessageBox::NoButton, parent);
+    box.setInformativeText(details);
     QPushButton* yes = box.addButton(QMessageBox::Yes);
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(yes);
@@ -119,6 +124,7 @@ TForm1::TForm1(QWidget* parent)
     // something asks for it.
     Q_INIT_RESOURCE(pairsweep);
     nameComboBoxesByTheirAccessibleName();
+    presentAsWindow("TForm1");
     try {
         ui->setupUi(this);
         setWindowTitle(windowTitle().arg(QStringLiteral(PAIRSWEEP_VERSION)));
@@ -144,6 +150,15 @@ TForm1::TForm1(QWidget* parent)
         PopupMenu1->addAction(ui->popupOpenDir);
 
         connect(ui->Scan, &QPushButton::clicked, this, &TForm1::ScanClick);
+        // Enter in the folder field or the extension box scans, as Scan does,
+        // and as Scan does nothing while it is disabled. Enter on a button
+        // presses it (see eventFilter).
+        connect(ui->editPath, &QLineEdit::returnPressed, ui->Scan, &QPushButton::click);
+        connect(ui->comboExtension->lineEdit(), &QLineEdit::returnPressed, ui->Scan, &QPushButton::click);
+        for (QAbstractButton* button :
+             {static_cast<QAbstractButton*>(ui->Scan), static_cast<QAbstractButton*>(ui->Clean),
+              static_cast<QAbstractButton*>(ui->editPath->button())})
+            button->installEventFilter(this);
         connect(ui->editPath, &DirectoryEdit::folderNotTaken, ui->StatusBar1, &StatusLine::setSimpleText);
         connect(ui->Clean, &QPushButton::clicked, this, &TForm1::CleanClick);
         connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
@@ -155,7 +170,10 @@ TForm1::TForm1(QWidget* parent)
                 [this](const QPoint& position) { openPopupMenu(ui->lbFiles->viewport()->mapToGlobal(position)); });
         ui->lbFiles->viewport()->installEventFilter(this);
         ui->lbFiles->installEventFilter(this);
-        confirmDelete = [this] { return askDeleteConfirmation(this); };
+        fitRowIcons();
+        connect(ui->lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &TForm1::lbFilesSelectionChanged);
+        confirmDelete = [this] { return askDeleteConfirmation(this, deleteConfirmationDetails()); };
         openPopupMenu = [this](const QPoint& position) { PopupMenu1->exec(position); };
         openDocument = [](const std::string& path) { return pairsweep::openDocument(path); };
 
@@ -190,6 +208,7 @@ void TForm1::ScanClick()
     ui->Clean->setEnabled(false);
     TotalSize = 0;
     const std::string folder = ui->editPath->directory();
+    listMadeWith_ = {folder, ui->comboExtension->currentText(), ui->cbSubfolders->isChecked()};
 
     ++scansRunning_;
     struct Running {
@@ -204,6 +223,7 @@ void TForm1::ScanClick()
     TotalSize = result.totalSize;
     if (files_->count() > 0)
         ui->Clean->setEnabled(true);
+    const QString unreadable = tellWhatTheScanMissed(result, folder);
     // A camera's card names its files DSC_0001.JPG: a scan that passed over
     // such names says why they are not listed.
     if (result.otherJpegNames > 0)
@@ -215,6 +235,32 @@ void TForm1::ScanClick()
         ui->StatusBar1->setWholeText(withSentence(ui->StatusBar1->simpleText(), putBackText(result.putBack)));
     if (result.leftAside > 0)
         ui->StatusBar1->setWholeText(withSentence(ui->StatusBar1->simpleText(), leftAsideText(result.leftAside)));
+    if (!unreadable.isEmpty())
+        ui->StatusBar1->setDetails(unreadable);
+}
+
+QString TForm1::tellWhatTheScanMissed(const pairsweep::ScanResult& result, const std::string& folder)
+{
+    QString details;
+    // A folder that could not be read is no empty folder: the first is
+    // named here, and the others in the status line's tooltip.
+    const std::vector<std::pair<QString, QString>>& unreadable = operations_->unreadableFolders();
+    if (result.unreadableFolders > 0 && !unreadable.empty()) {
+        const bool scannedFolder = operations_->firstUnreadablePath() == pairsweep::completeFolderPath(folder);
+        ui->StatusBar1->setWholeText(
+            withSentence(ui->StatusBar1->simpleText(),
+                         unreadableFoldersText(result.unreadableFolders, unreadable.front().first,
+                                               unreadable.front().second, result.firstUnreadableError, scannedFolder)));
+        details = unreadableFoldersList(unreadable, result.unreadableFolders);
+    }
+    // ".NEF" typed for "NEF" finds nothing, and nothing else would say why.
+    if (files_->count() == 0) {
+        const QString unlikely =
+            QString::fromStdString(pairsweep::unlikelyExtensionText(listMadeWith_.extension.toStdString()));
+        if (!unlikely.isEmpty())
+            ui->StatusBar1->setWholeText(withSentence(ui->StatusBar1->simpleText(), unlikely));
+    }
+    return details;
 }
 
 void TForm1::CleanClick()
@@ -256,6 +302,56 @@ void TForm1::CleanClick()
     }
     if (const std::size_t stayed = files_->count())
         ui->StatusBar1->setWholeText(withSentence(ui->StatusBar1->simpleText(), stayedText(stayed)));
+}
+
+QString TForm1::deleteConfirmationDetails() const
+{
+    // The folder as the user would type it: no "/" at its end but for "/".
+    const auto shownFolder = [](const std::string& folder) {
+        std::string completed = pairsweep::completeFolderPath(folder);
+        if (completed.size() > 1)
+            completed.pop_back();
+        return shownPath(completed);
+    };
+    ListedScan scan;
+    scan.files = files_->count();
+    scan.size = QString::fromStdString(pairsweep::FormatSize(files_->listedBytes()));
+    scan.folder = shownFolder(listMadeWith_.folder);
+    scan.extension = listMadeWith_.extension;
+    scan.subfolders = listMadeWith_.subfolders;
+    // What goes is what the list holds, whatever the controls show now.
+    const std::string folderNow = ui->editPath->directory();
+    std::optional<QString> otherFolder;
+    if (pairsweep::completeFolderPath(folderNow) != pairsweep::completeFolderPath(listMadeWith_.folder))
+        otherFolder = shownFolder(folderNow);
+    std::optional<QString> otherExtension;
+    if (ui->comboExtension->currentText() != listMadeWith_.extension)
+        otherExtension = ui->comboExtension->currentText();
+    return deleteDetailsText(scan, otherFolder, otherExtension);
+}
+
+void TForm1::lbFilesSelectionChanged()
+{
+    // Clean's own texts show while it runs.
+    if (removal_)
+        return;
+    QString reason;
+    const QModelIndexList selected = ui->lbFiles->selectionModel()->selectedIndexes();
+    if (!selected.isEmpty())
+        reason = selected.constFirst().data(Qt::AccessibleDescriptionRole).toString();
+    // The reason of the row selected before goes, unless another text has
+    // taken the line since.
+    const bool reasonShown = !textWithReason_.isEmpty() && ui->StatusBar1->simpleText() == textWithReason_;
+    const QString base = reasonShown ? textBeforeReason_ : ui->StatusBar1->simpleText();
+    textWithReason_.clear();
+    if (reason.isEmpty()) {
+        if (reasonShown)
+            ui->StatusBar1->setWholeText(base);
+        return;
+    }
+    textBeforeReason_ = base;
+    textWithReason_ = withSentence(base, selectedStayedText(reason));
+    ui->StatusBar1->setWholeText(textWithReason_);
 }
 
 void TForm1::lbFilesMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers /*shift*/, int x, int y)
@@ -305,6 +401,14 @@ void TForm1::deliverWhenShown(const std::vector<std::string>& fileNames)
         namesWhenShown_ = fileNames;
 }
 
+void TForm1::fitRowIcons()
+{
+    // The mark of a row that stayed is as tall as the row's text, so that
+    // rows keep their height and the mark is never cut off.
+    const int height = ui->lbFiles->fontMetrics().height();
+    ui->lbFiles->setIconSize(QSize(height, height));
+}
+
 std::optional<std::string> TForm1::selectedFile()
 {
     const QModelIndexList selected = ui->lbFiles->selectionModel()->selectedIndexes();
@@ -340,6 +444,20 @@ bool TForm1::event(QEvent* event)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter on a focused button presses it, as Space does. Held down, it
+    // presses once.
+    if (event->type() == QEvent::KeyPress
+        && (watched == ui->Scan || watched == ui->Clean || watched == ui->editPath->button())) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        if (!key->isAutoRepeat())
+            static_cast<QAbstractButton*>(watched)->click();
+        return true;
+    }
+    if (watched == ui->lbFiles && event->type() == QEvent::FontChange)
+        fitRowIcons();
     if (watched == ui->lbFiles && event->type() == QEvent::KeyPress) {
         // Shift+F10 is the other key for a context menu; it opens the menu
         // just where the menu key does, at the current row.

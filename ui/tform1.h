@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -54,6 +55,10 @@ public:
     // The byte total of the listed files, right after a scan; 0 before any.
     std::int64_t totalSize() const { return TotalSize; }
 
+    // What the delete confirmation tells below its question: how many files
+    // go, their size and where the list was made.
+    QString deleteConfirmationDetails() const;
+
     // Asks the delete confirmation; true for Yes.
     std::function<bool()> confirmDelete;
     // Opens the file list's context menu at a global position, and returns
@@ -88,6 +93,13 @@ private:
     static QSize roomOn(const QScreen& screen);
     // The selected entry's path, or nothing when no entry is selected.
     std::optional<std::string> selectedFile();
+    // Says after the scan's count and total what it could not read or why it
+    // may have found nothing.
+    // Returns the folders it could not read, for the status line's tooltip.
+    QString tellWhatTheScanMissed(const pairsweep::ScanResult& result, const std::string& folder);
+    void fitRowIcons();
+    // While a row that stayed in Clean is selected, the status line tells why.
+    void lbFilesSelectionChanged();
 
     std::unique_ptr<Ui::TForm1> ui;
     QMenu* PopupMenu1;
@@ -100,6 +112,16 @@ private:
     int scansRunning_ = 0;
     RemovalRelay* removal_ = nullptr;  // while Clean runs
     std::vector<std::string> namesWhenShown_;
+    // What the list was made with: the folder as it was scanned, the
+    // extension and the subfolder flag as Scan was pressed.
+    struct ListMadeWith {
+        std::string folder;
+        QString extension;
+        bool subfolders = false;
+    } listMadeWith_;
+    // The status text before a selected row's reason was added, and with it.
+    QString textBeforeReason_;
+    QString textWithReason_;
 };
 
 // The one window, set as soon as its construction begins.

@@ -59,6 +59,17 @@ bool WindowOperations::keepGoing()
     return !abandoned_ && scansStarted_ == started;
 }
 
+void WindowOperations::folderUnreadable(const std::string& path, const std::string& reason)
+{
+    if (unreadable_.empty())
+        firstUnreadablePath_ = path;
+    if (unreadable_.size() >= kUnreadableFoldersNamed)
+        return;
+    // The folder as the user would type it: no "/" at its end but for "/".
+    const std::string folder = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    unreadable_.emplace_back(shownPath(folder), shownPath(reason));
+}
+
 void WindowOperations::stillWaiting()
 {
     // Repaint, and show the rows found so far. Until the scan lets events

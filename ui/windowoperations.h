@@ -11,10 +11,12 @@
 #include "scan.h"
 
 #include <QElapsedTimer>
+#include <QString>
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ui {
@@ -38,7 +40,18 @@ public:
     // A scan starts: any scan it interrupts ends as soon as it is back from
     // letting events through, adding nothing more, so that the list, the
     // count and the total are the new scan's alone.
-    void scanStarting() { ++scansStarted_; }
+    void scanStarting()
+    {
+        ++scansStarted_;
+        unreadable_.clear();
+        firstUnreadablePath_.clear();
+    }
+    // Of the folders the last scan could not read, the first few, each with
+    // the system's reason, as the eye reads them; the scan counts them all.
+    const std::vector<std::pair<QString, QString>>& unreadableFolders() const { return unreadable_; }
+    static constexpr std::size_t kUnreadableFoldersNamed = 40;
+    // The first of them as the scan gave it: completed, system bytes.
+    const std::string& firstUnreadablePath() const { return firstUnreadablePath_; }
     // A removal pass of this many files starts: from now on, until it ends,
     // the status line tells how far it is. The pass itself runs on another
     // thread; what it tells comes here on the window's.
@@ -63,6 +76,7 @@ public:
     std::size_t count() const override;
     void setStatusText(const std::string& text) override;
     bool keepGoing() override;
+    void folderUnreadable(const std::string& path, const std::string& reason) override;
     bool waitsAlive() const override { return true; }
     void stillWaiting() override;
 
@@ -87,4 +101,6 @@ private:
     std::size_t kept_ = 0;
     std::size_t removalReached_ = 0;  // the position the pass handled last
     unsigned long long scansStarted_ = 0;
+    std::vector<std::pair<QString, QString>> unreadable_;
+    std::string firstUnreadablePath_;
 };

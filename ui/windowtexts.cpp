@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "windowtexts.h"
 
+#include <cerrno>
+
 namespace {
 
 QString number(std::size_t value)
@@ -38,6 +40,56 @@ QString leftAsideText(std::size_t files)
 {
     return number(files) + " file(s) that a stopped Clean had taken from their names could not go back: they are in"
            + " the folders named .pairsweep-aside-… beside them";
+}
+
+QString unreadableFoldersText(std::size_t folders, const QString& first, const QString& reason, int error,
+                              bool scannedFolder)
+{
+    QString named = first + ": " + reason;
+    if (scannedFolder) {
+        if (error == ENOENT)
+            named = first + " does not exist";
+        else if (error == ENOTDIR)
+            named = first + " is not a folder";
+        else
+            named = first + " cannot be read (" + reason + ")";
+    }
+    if (folders == 1)
+        return "1 folder(s) could not be read: " + named;
+    return number(folders) + " folder(s) could not be read, the first " + named
+           + "; the pointer resting on this line shows them all";
+}
+
+QString unreadableFoldersList(const std::vector<std::pair<QString, QString>>& folders, std::size_t all)
+{
+    QString text = QStringLiteral("Folders that could not be read:");
+    for (const auto& [folder, reason] : folders)
+        text += "\n" + folder + ": " + reason;
+    if (all > folders.size())
+        text += "\nand " + number(all - folders.size()) + " more";
+    return text;
+}
+
+QString selectedStayedText(const QString& reason)
+{
+    return "The selected file stayed: " + reason;
+}
+
+QString deleteDetailsText(const ListedScan& scan, const std::optional<QString>& otherFolder,
+                          const std::optional<QString>& otherExtension)
+{
+    if (scan.files == 0)
+        return QStringLiteral("No JPEG file is listed: nothing will be deleted.");
+    QString text = number(scan.files) + " JPEG file(s), " + scan.size + ", found in " + scan.folder
+                   + (scan.subfolders ? " and its subfolders" : "") + " beside their " + scan.extension + " files";
+    if (otherFolder && otherExtension)
+        text += "; the folder field now shows " + *otherFolder + " and the extension reads " + *otherExtension
+                + ", neither of which the list was made with";
+    else if (otherFolder)
+        text += "; the folder field now shows " + *otherFolder + ", which the list was not made in";
+    else if (otherExtension)
+        text += "; the extension now reads " + *otherExtension + ", which the list was not made with";
+    return text + ".";
 }
 
 QString withSentence(const QString& text, const QString& sentence)

@@ -8,6 +8,9 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // "Deleting JPEG files: 120 of 3000 done", and ", 2 kept" once any stayed.
 QString cleanProgressText(std::size_t done, std::size_t listed, std::size_t kept);
@@ -23,5 +26,29 @@ QString otherJpegNamesText(std::size_t names);
 // their names are back in place", and where some could not go back.
 QString putBackText(std::size_t files);
 QString leftAsideText(std::size_t files);
+// Follows a scan's count and total where folders could not be read, naming
+// the first: "1 folder(s) could not be read: /photos/absent does not exist",
+// "3 folder(s) could not be read, the first /photos/a: Permission denied; …".
+// The folder scanned is told apart: it does not exist, is not a folder, or
+// cannot be read; a folder below it is given with the system's reason.
+QString unreadableFoldersText(std::size_t folders, const QString& first, const QString& reason, int error,
+                              bool scannedFolder);
+// The folders that could not be read, one a line with the system's reason,
+// the first few of them where there are many.
+QString unreadableFoldersList(const std::vector<std::pair<QString, QString>>& folders, std::size_t all);
+// Follows the status text while a row that stayed in Clean is selected.
+QString selectedStayedText(const QString& reason);
+// Below the delete confirmation's own text: what goes and where the list was
+// made, and, where given, the folder the field now names and the extension
+// now chosen, which differ from those of the list.
+struct ListedScan {
+    std::size_t files = 0;
+    QString size;  // the size text
+    QString folder;
+    QString extension;
+    bool subfolders = false;
+};
+QString deleteDetailsText(const ListedScan& scan, const std::optional<QString>& otherFolder,
+                          const std::optional<QString>& otherExtension);
 // A sentence after the one before it, which ends without a full stop.
 QString withSentence(const QString& text, const QString& sentence);

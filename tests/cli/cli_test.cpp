@@ -166,6 +166,89 @@ TEST(Cli, extensionIsUsedExactlyAsGivenEvenEmpty)
     EXPECT_EQ(runCli({"--", tree.root()}).out, "");
 }
 
+// A camera's card read without -i: the count, then why its photos are not
+// listed and how to have them; -i lists them and has nothing to add.
+TEST(Cli, onACameraCardWithoutIgnoreCaseTheCountIsFollowedByWhatTakesItsNames)
+{
+    TempTree tree;
+    for (const char* name : {"DSC_0001.JPG", "DSC_0001.NEF", "DSC_0002.JPG", "DSC_0002.NEF", "DSC_0003.jpeg"})
+        tree.file(name, 2);
+    const std::string passedOver =
+        "pairsweep-cli: 3 file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is taken without -i; "
+        "-i (--ignore-case) takes every spelling\n";
+
+    const CliRun plain = runCli({tree.root()});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err, "0 JPEG file(s) found. Total file size: 0 bytes\n" + passedOver);
+
+    const CliRun verbose = runCli({"-v", tree.root()});
+    EXPECT_EQ(verbose.err,
+              "Scanning " + tree.root() + "/\n0 JPEG file(s) found. Total file size: 0 bytes\n" + passedOver);
+
+    const CliRun ignoringCase = runCli({"-i", tree.root()});
+    EXPECT_EQ(ignoringCase.status, 0);
+    EXPECT_EQ(sortedLines(ignoringCase.out), tree.path("DSC_0001.JPG") + "\n" + tree.path("DSC_0002.JPG") + "\n");
+    EXPECT_EQ(ignoringCase.err, "2 JPEG file(s) found. Total file size: 4 bytes\n");
+}
+
+struct UnlikelyExtensionCase {
+    std::vector<std::string> args;  // before the folder
+    std::string err;                // after the count
+};
+
+void PrintTo(const UnlikelyExtensionCase& c, std::ostream* out)
+{
+    for (const std::string& arg : c.args)
+        *out << '"' << arg << "\" ";
+}
+
+class UnlikelyExtension : public ::testing::TestWithParam<UnlikelyExtensionCase> {};
+
+// An extension typed with its dot, as a mask or with blanks finds nothing
+// (one holding a "/" is refused); the count is followed by the name that was looked for.
+TEST_P(UnlikelyExtension, aScanThatFindsNothingSaysWhatNameWasLookedFor)
+{
+    TempTree tree;
+    tree.file("a.jpg", 4);
+    tree.file("a.NEF", 1);
+    tree.file("b.jpg", 5);
+    tree.file("b..CR2", 1);
+    std::vector<std::string> args = GetParam().args;
+    args.push_back(tree.root());
+    const CliRun run = runCli(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string listed = run.out.empty() ? "0 JPEG file(s) found. Total file size: 0 bytes\n"
+                                               : "1 JPEG file(s) found. Total file size: 5 bytes\n";
+    EXPECT_EQ(run.err, listed + GetParam().err);
+}
+
+const std::string kTakenWithoutDot = "\": the extension is taken without its dot, exactly as typed";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnlikelyExtension,
+    ::testing::Values(UnlikelyExtensionCase{{"-e", ".NEF"},
+                                            "pairsweep-cli: the RAW file looked for beside \"NAME.jpg\" was \"NAME..NEF"
+                                                + kTakenWithoutDot + "; try NEF\n"},
+                      UnlikelyExtensionCase{
+                          {"-e", "*.NEF"},
+                          "pairsweep-cli: the RAW file looked for beside \"NAME.jpg\" was \"NAME.*.NEF"
+                              + kTakenWithoutDot + "; try NEF\n"},
+                      UnlikelyExtensionCase{{"-e", "NEF "},
+                                            "pairsweep-cli: the RAW file looked for beside \"NAME.jpg\" was \"NAME.NEF "
+                                                + kTakenWithoutDot + "; try NEF\n"},
+                      UnlikelyExtensionCase{{"--extension", " NEF"},
+                                            "pairsweep-cli: the RAW file looked for beside \"NAME.jpg\" was \"NAME. NEF"
+                                                + kTakenWithoutDot + "; try NEF\n"},
+                      // Under the camera rules too.
+                      UnlikelyExtensionCase{{"-i", "-e", ".nef"},
+                                            "pairsweep-cli: the RAW file looked for beside \"NAME.jpg\" was \"NAME..nef"
+                                                + kTakenWithoutDot + "; try nef\n"},
+                      // Only where nothing was found: here b..CR2 is b.jpg's companion.
+                      UnlikelyExtensionCase{{"-e", ".CR2"}, ""},
+                      // An extension that may well be meant, finding nothing.
+                      UnlikelyExtensionCase{{"-e", "CR3"}, ""}));
+
 TEST(Cli, nullOptionEndsPathsWithNulSoNewlinesInNamesSurvive)
 {
     TempTree tree;
@@ -669,17 +752,27 @@ TEST_P(CameraListing, listsExactlyTheFilesTheOptionsName)
 
 const char* const kNikon = "DCIM/100NIKON/";
 
+// After the count, where the default rule passed over DSC_0001.JPG and the
+// like in the folders read.
+const std::string kCardNamesPassedOver =
+    "\npairsweep-cli: 4 file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is taken without -i; "
+    "-i (--ignore-case) takes every spelling";
+
 INSTANTIATE_TEST_SUITE_P(
     Defaults, CameraListing,
     ::testing::Values(
         // Exactly as before: "*.jpg" in lower case, one extension looked up
-        // through the file system.
-        ListingCase{{"-r"}, {"top.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
-        ListingCase{
-            {"-r", "-e", "CR2"}, {"DCIM/101CANON/IMG_0002.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
-        ListingCase{
-            {"-r", "-e", "nef"}, {"DCIM/100NIKON/dsc_0004.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"},
-        ListingCase{{"-r", "-e", "NEF", "-e", "NEF"}, {"top.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes"}));
+        // through the file system; the names it passes over are counted.
+        ListingCase{{"-r"}, {"top.jpg"}, "1 JPEG file(s) found. Total file size: 10 bytes" + kCardNamesPassedOver},
+        ListingCase{{"-r", "-e", "CR2"},
+                    {"DCIM/101CANON/IMG_0002.jpg"},
+                    "1 JPEG file(s) found. Total file size: 10 bytes" + kCardNamesPassedOver},
+        ListingCase{{"-r", "-e", "nef"},
+                    {"DCIM/100NIKON/dsc_0004.jpg"},
+                    "1 JPEG file(s) found. Total file size: 10 bytes" + kCardNamesPassedOver},
+        ListingCase{{"-r", "-e", "NEF", "-e", "NEF"},
+                    {"top.jpg"},
+                    "1 JPEG file(s) found. Total file size: 10 bytes" + kCardNamesPassedOver}));
 
 INSTANTIATE_TEST_SUITE_P(
     IgnoreCase, CameraListing,

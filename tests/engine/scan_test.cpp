@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -311,6 +312,40 @@ TEST(Scan, namesEachFolderItCouldNotReadAndGoesOn)
     Scanned file;
     scan(file, tree.path("plain"));
     EXPECT_EQ(file.window.unreadable, std::vector<std::string>{tree.path("plain/") + ": Not a directory"});
+}
+
+// How many folders a scan could not read, and the error of the first: the
+// front ends tell a missing folder from one they may not read.
+std::pair<std::size_t, int> unreadableCount(const std::string& folder, bool subfolders)
+{
+    RecordingWindow window;
+    window.subfolders = subfolders;
+    const ScanResult result = ScanFolder(folder, window, window, window);
+    return {result.unreadableFolders, result.firstUnreadableError};
+}
+
+TEST(Scan, countsTheFoldersItCouldNotReadAndKeepsTheFirstError)
+{
+    TempTree tree;
+    tree.file("plain");
+    tree.folder("open");
+    tree.file("open/a.jpg");
+    tree.file("open/a.NEF", 1);
+    tree.folder("top");
+    for (const char* locked : {"top/one", "top/two"}) {
+        tree.folder(locked);
+        tree.chmod(locked, 0);
+    }
+
+    EXPECT_EQ(unreadableCount(tree.path("absent"), true), std::make_pair(std::size_t{1}, ENOENT));
+    EXPECT_EQ(unreadableCount(tree.path("plain"), false), std::make_pair(std::size_t{1}, ENOTDIR));
+    EXPECT_EQ(unreadableCount(tree.path("open"), true), std::make_pair(std::size_t{0}, 0));
+    const std::string top = tree.path("top");
+    EXPECT_TRUE(testing::runAsNobody([&] {
+        return unreadableCount(top, true) == std::make_pair(std::size_t{2}, EACCES)
+               && unreadableCount(top + "/one", true) == std::make_pair(std::size_t{1}, EACCES)
+               && unreadableCount(top, false) == std::make_pair(std::size_t{0}, 0);
+    }));
 }
 
 TEST(Scan, holdsNoFolderOpenFromOneLevelToTheNextAndReleasesAll)

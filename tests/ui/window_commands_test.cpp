@@ -10,7 +10,10 @@
 #include "swappedfolder.h"
 #include "temptree.h"
 #include "twopairs.h"
+#include "unprivileged.h"
+#include "windowoperations.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -31,6 +34,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using pairsweep::testing::SwappedFolder;
@@ -113,6 +117,51 @@ struct Recorded : pairsweep::RemovalProgress {
     void setStatusText(const std::string& text) override { note("text " + q(text)); }
 };
 
+// What report() returns, run in a forked child that has given up root for
+// the user "nobody", so that folders without read permission refuse it as
+// they refuse an ordinary user; nothing when the child could not drop root.
+std::optional<std::string> reportAsNobody(const std::function<std::string()>& report)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const std::string text = pairsweep::testing::dropToNobody() ? report() : std::string();
+        const bool written = !text.empty() && write(channel[1], text.data(), text.size()) == ssize_t(text.size());
+        _exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(got));
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
+}
+
+// Clicks Clean on the shown window and answers the real confirmation with
+// the key; its question and the line below it, as "question|details".
+QString confirmationAnsweredWith(WindowUnderTest& form, Qt::Key key)
+{
+    QString seen = "no message box";
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = box->text() + "|" + box->informativeText();
+        QTest::keyClick(box, key);
+    });
+    QTest::mouseClick(form.Clean, Qt::LeftButton);
+    return seen;
+}
+
+const QString kQuestion = "Are you sure you want to delete the listed JPEG files?\n\nThis operation cannot be undone.";
+
 }  // namespace
 
 class WindowCommandsTest : public QObject {
@@ -164,15 +213,350 @@ private slots:
                     "could not go back: they are in the folders named .pairsweep-aside-… beside them"));
     }
 
+    // A folder that cannot be scanned lists nothing, and is not taken for
+    // an empty one: after the count and total the status line says what is
+    // wrong with it, and its tooltip names it with the system's reason.
+    void scanOfAMissingFolderListsNothingAndDisablesClean_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << "absent"
+                                 << "absent"
+                                 << "does not exist"
+                                 << "No such file or directory";
+        QTest::newRow("missing, typed with a slash") << "absent/"
+                                                     << "absent"
+                                                     << "does not exist"
+                                                     << "No such file or directory";
+        QTest::newRow("a file") << "plain"
+                                << "plain"
+                                << "is not a folder"
+                                << "Not a directory";
+    }
+
     void scanOfAMissingFolderListsNothingAndDisablesClean()
     {
+        QFETCH(QString, typed);
+        QFETCH(QString, folder);
+        QFETCH(QString, said);
+        QFETCH(QString, reason);
         TempTree tree;
+        tree.file("plain");
         WindowUnderTest form;
         form.cbSubfolders->setChecked(true);
-        scanFolder(form, tree.path("absent"));
+        scanFolder(form, tree.path(typed.toStdString()));
         QCOMPARE(form.lbFiles->model()->rowCount(), 0);
         QVERIFY(!form.Clean->isEnabled());
-        QCOMPARE(form.StatusBar1->simpleText(), QString("0 JPEG file(s) found. Total file size: 0 bytes"));
+        const QString path = q(tree.path(folder.toStdString()));
+        QCOMPARE(form.StatusBar1->simpleText(),
+                 "0 JPEG file(s) found. Total file size: 0 bytes. 1 folder(s) could "
+                 "not be read: "
+                     + path + " " + said);
+        QCOMPARE(form.StatusBar1->toolTip(), "Folders that could not be read:\n" + path + ": " + reason);
+
+        // A folder that can be read takes the line back, tooltip and all.
+        TwoPairs pairs;
+        scanFolder(form, pairs.tree.root());
+        QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) found. Total file size: 2.86 MB"));
+        QCOMPARE(form.StatusBar1->toolTip(), QString());
+    }
+
+    // As an ordinary user: a subfolder without read permission is counted
+    // and named, the first in the sentence and all in the tooltip, and a
+    // folder scanned that cannot be read is said to be so.
+    void foldersThatCannotBeReadAreNamedWithTheSystemsReason()
+    {
+        TempTree tree;
+        for (const char* locked : {"one", "two"}) {
+            tree.folder(locked);
+            tree.file(std::string(locked) + "/x.jpg");
+            tree.file(std::string(locked) + "/x.NEF", 1);
+        }
+        tree.folder("open");
+        tree.file("open/b.jpg", 3);
+        tree.file("open/b.NEF", 1);
+        tree.chmod("one", 0);
+        tree.chmod("two", 0);
+        std::vector<std::string> locked;
+        for (const std::string& name : pairsweep::testing::directoryOrder(tree.root()))
+            if (name != "open")
+                locked.push_back(tree.path(name));
+        QCOMPARE(locked.size(), std::size_t{2});
+
+        WindowUnderTest form;
+        form.cbSubfolders->setChecked(true);
+        const std::optional<std::string> seen = reportAsNobody([&] {
+            std::string text;
+            for (const std::string& folder : {tree.root(), tree.path("one")}) {
+                scanFolder(form, folder);
+                text += form.StatusBar1->simpleText().toStdString() + "\n" + form.StatusBar1->toolTip().toStdString()
+                        + "\n" + (form.Clean->isEnabled() ? "Clean enabled" : "Clean disabled") + "\n";
+            }
+            return text;
+        });
+        QVERIFY2(seen, "the child could not give up root");
+        const std::string first = locked[0], second = locked[1];
+        QCOMPARE(b(*seen),
+                 b("1 JPEG file(s) found. Total file size: 3 bytes. 2 folder(s) could not be read, the first " + first
+                   + ": Permission denied; the pointer resting on this line shows them all\n"
+                     "Folders that could not be read:\n"
+                   + first + ": Permission denied\n" + second
+                   + ": Permission denied\n"
+                     "Clean enabled\n"
+                     "0 JPEG file(s) found. Total file size: 0 bytes. 1 folder(s) could not be read: "
+                   + tree.path("one")
+                   + " cannot be read (Permission denied)\n"
+                     "Folders that could not be read:\n"
+                   + tree.path("one") + ": Permission denied\nClean disabled\n"));
+    }
+
+    // Of a great many folders that cannot be read, the tooltip names the
+    // first few and counts the rest.
+    void theTooltipNamesTheFirstFoldersThatCannotBeReadAndCountsTheRest()
+    {
+        TempTree tree;
+        const std::size_t named = WindowOperations::kUnreadableFoldersNamed;
+        for (std::size_t i = 0; i < named + 3; ++i) {
+            tree.folder(std::to_string(i));
+            tree.chmod(std::to_string(i), 0);
+        }
+        WindowUnderTest form;
+        form.cbSubfolders->setChecked(true);
+        const std::optional<std::string> seen = reportAsNobody([&] {
+            scanFolder(form, tree.root());
+            return form.StatusBar1->toolTip().toStdString();
+        });
+        QVERIFY2(seen, "the child could not give up root");
+        const QStringList lines = q(*seen).split('\n');
+        QCOMPARE(lines.size(), int(named) + 2);
+        QCOMPARE(lines.front(), QString("Folders that could not be read:"));
+        QVERIFY(lines[1].endsWith(": Permission denied"));
+        QCOMPARE(lines.back(), QString("and 3 more"));
+    }
+
+    // An extension typed with its dot, as a mask or with blanks finds
+    // nothing, and the status line says which RAW file was looked for.
+    void anExtensionThatCannotBeMeantSaysWhatNameWasLookedFor_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("status");
+        const QString none = "0 JPEG file(s) found. Total file size: 0 bytes";
+        const QString lookedFor = none + ". The RAW file looked for beside \"NAME.jpg\" was \"NAME.";
+        const QString taken = "\": the extension is taken without its dot, exactly as typed";
+        QTest::newRow("with its dot") << ".NEF" << lookedFor + ".NEF" + taken + "; try NEF";
+        QTest::newRow("as a mask") << "*.NEF" << lookedFor + "*.NEF" + taken + "; try NEF";
+        QTest::newRow("a blank after it") << "NEF " << lookedFor + "NEF " + taken + "; try NEF";
+        QTest::newRow("a blank before it") << " nef" << lookedFor + " nef" + taken + "; try nef";
+        QTest::newRow("holding a slash") << "raw/NEF" << lookedFor + "raw/NEF" + taken;
+        QTest::newRow("as meant") << "NEF"
+                                  << "1 JPEG file(s) found. Total file size: 4 bytes";
+        QTest::newRow("dotted, and b..CR2 is there") << ".CR2"
+                                                     << "1 JPEG file(s) found. Total file size: 5 bytes";
+        QTest::newRow("as meant, finding nothing") << "CR3" << none;
+    }
+
+    void anExtensionThatCannotBeMeantSaysWhatNameWasLookedFor()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, status);
+        TempTree tree;
+        tree.file("a.jpg", 4);
+        tree.file("a.NEF", 1);
+        tree.file("b.jpg", 5);
+        tree.file("b..CR2", 1);
+        WindowUnderTest form;
+        form.comboExtension->lineEdit()->clear();
+        QTest::keyClicks(form.comboExtension->lineEdit(), typed);
+        QCOMPARE(form.comboExtension->currentText(), typed);
+        scanFolder(form, tree.root());
+        QCOMPARE(form.StatusBar1->simpleText(), status);
+    }
+
+    // Enter in the folder field or the extension box scans, as Scan does;
+    // Enter on a focused button presses it.
+    void enterScansFromTheFieldsAndPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("Return in the folder field") << "editPath" << int(Qt::Key_Return) << "scanned";
+        QTest::newRow("Enter in the folder field") << "editPath" << int(Qt::Key_Enter) << "scanned";
+        QTest::newRow("Return in the extension box") << "comboExtension" << int(Qt::Key_Return) << "scanned";
+        QTest::newRow("Return on Scan") << "Scan" << int(Qt::Key_Return) << "scanned";
+        QTest::newRow("Enter on Scan") << "Scan" << int(Qt::Key_Enter) << "scanned";
+        QTest::newRow("Return on Clean") << "Clean" << int(Qt::Key_Return) << "asked to delete";
+        QTest::newRow("Return on the browse button") << "browse" << int(Qt::Key_Return) << "asked for a folder";
+        QTest::newRow("Space on Scan, as before") << "Scan" << int(Qt::Key_Space) << "scanned";
+        QTest::newRow("Return on the check box") << "cbSubfolders" << int(Qt::Key_Return) << "nothing";
+    }
+
+    void enterScansFromTheFieldsAndPressesTheFocusedButton()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(QString, done);
+        TwoPairs pairs;
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.editPath->setDirectory(pairs.tree.root());
+        QStringList happened;
+        form.confirmDelete = [&] {
+            happened << "asked to delete";
+            return false;
+        };
+        form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest&) -> std::optional<QString> {
+            happened << "asked for a folder";
+            return std::nullopt;
+        };
+        QWidget* target = control == "browse" ? form.editPath->button()
+                                              : childNamed<QWidget>(form, qPrintable(control));
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        if (form.files->count() > 0)
+            happened << "scanned";
+        QCOMPARE(happened.join(", "), done == "nothing" ? QString() : done);
+        if (done == "scanned")
+            QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) found. Total file size: 2.86 MB"));
+        else
+            QCOMPARE(form.StatusBar1->simpleText(), QString("Ready"));
+    }
+
+    // A key held down presses a button once, not once for every repeat.
+    void enterHeldDownOnCleanAsksOnce()
+    {
+        WindowUnderTest form;
+        int asked = 0;
+        form.confirmDelete = [&] {
+            ++asked;
+            return false;
+        };
+        for (const bool repeat : {false, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", repeat);
+            QCoreApplication::sendEvent(form.Clean, &press);
+        }
+        QCOMPARE(asked, 1);
+    }
+
+    // Below its own question, the confirmation says how many files go, their
+    // size and the folder the list was made in, and says so where the field
+    // or the extension now names something else.
+    void theConfirmationNamesWhatGoesAndWhereTheListWasMade_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("subfolders");
+        QTest::addColumn<QString>("details");
+        const QString listed = "2 JPEG file(s), 2.86 MB, found in %1";
+        QTest::newRow("nothing changed") << "none" << false << listed + " beside their NEF files.";
+        QTest::newRow("with subfolders") << "none" << true << listed + " and its subfolders beside their NEF files.";
+        QTest::newRow("the same folder typed with a slash") << "slash" << false << listed + " beside their NEF files.";
+        QTest::newRow("another folder typed")
+            << "typed" << false
+            << listed + " beside their NEF files; the folder field now shows %2, which the list was not made in.";
+        QTest::newRow("another folder dropped")
+            << "dropped" << false
+            << listed + " beside their NEF files; the folder field now shows %2, which the list was not made in.";
+        QTest::newRow("another extension chosen")
+            << "extension" << false
+            << listed + " beside their NEF files; the extension now reads CR2, which the list was not made with.";
+        QTest::newRow("both") << "both" << true
+                              << listed
+                                     + " and its subfolders beside their NEF files; the folder field now shows %2 and "
+                                       "the extension reads CR2, neither of which the list was made with.";
+        QTest::newRow("nothing listed yet") << "no scan" << false << "No JPEG file is listed: nothing will be deleted.";
+    }
+
+    void theConfirmationNamesWhatGoesAndWhereTheListWasMade()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, subfolders);
+        QFETCH(QString, details);
+        TwoPairs pairs;
+        TempTree other;
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.cbSubfolders->setChecked(subfolders);
+        if (change != "no scan")
+            scanFolder(form, pairs.tree.root());
+        if (change == "slash")
+            form.editPath->setDirectory(pairs.tree.root() + "/");
+        if (change == "typed" || change == "both") {
+            form.editPath->clear();
+            QTest::keyClicks(form.editPath, q(other.root()));
+        }
+        if (change == "dropped")
+            form.FormDropFiles({other.root()});
+        if (change == "extension" || change == "both")
+            form.comboExtension->setCurrentIndex(form.comboExtension->findText("CR2"));
+
+        QCOMPARE(confirmationAnsweredWith(form, Qt::Key_Escape),
+                 kQuestion + "|" + details.arg(q(pairs.tree.root()), q(other.root())));
+        QVERIFY(pairs.tree.exists("a.jpg") && pairs.tree.exists("b.jpg"));
+        QCOMPARE(form.lbFiles->model()->rowCount(), change == "no scan" ? 0 : 2);
+
+        // Yes deletes what the list holds, whatever the field names now.
+        if (change != "no scan") {
+            QCOMPARE(confirmationAnsweredWith(form, Qt::Key_Return).section('|', 0, 0), kQuestion);
+            QVERIFY(!pairs.tree.exists("a.jpg") && !pairs.tree.exists("b.jpg"));
+            QVERIFY(pairs.tree.exists("a.NEF") && pairs.tree.exists("c.jpg"));
+        }
+    }
+
+    // A row that stayed in Clean is marked, and tells why without a pointer
+    // on it: on the status line while it is selected, and to a screen reader.
+    void aRowThatStaysIsMarkedAndSaysWhyWhenSelected()
+    {
+        TempTree tree;
+        for (const auto& [name, size] : {std::pair("a", 1), std::pair("b", 2000), std::pair("c", 3)}) {
+            tree.file(std::string(name) + ".jpg", size);
+            tree.file(std::string(name) + ".NEF", 1);
+        }
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        scanFolder(form, tree.root());
+        QAbstractItemModel* rows = form.lbFiles->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            QVERIFY(rows->index(row, 0).data(Qt::DecorationRole).isNull());
+        QCOMPARE(::unlink(tree.path("b.jpg").c_str()), 0);
+        tree.folder("b.jpg");
+
+        {
+            ScopedValue<std::function<bool()>> yes(form.confirmDelete, [] { return true; });
+            QTest::mouseClick(form.Clean, Qt::LeftButton);
+        }
+        QCOMPARE(listedRows(form), QStringList({q(tree.path("b.jpg"))}));
+        const QString after = "2 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list";
+        QCOMPARE(form.StatusBar1->simpleText(), after);
+        const QModelIndex stayed = rows->index(0, 0);
+        QVERIFY(!qvariant_cast<QIcon>(stayed.data(Qt::DecorationRole)).isNull());
+        // The mark fits the row, uncut.
+        QVERIFY(form.lbFiles->iconSize().height() <= form.lbFiles->visualRect(stayed).height());
+        QCOMPARE(form.lbFiles->iconSize().height(), form.lbFiles->fontMetrics().height());
+
+        const QString reason = pairsweep::kChangedSinceScan;
+        QTest::mouseClick(form.lbFiles->viewport(), Qt::LeftButton, {}, form.lbFiles->visualRect(stayed).center());
+        QCOMPARE(form.StatusBar1->simpleText(), after + ". The selected file stayed: " + reason);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form.lbFiles);
+        QVERIFY(list && list->tableInterface());
+        QAccessibleInterface* cell = list->tableInterface()->cellAt(0, 0);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), q(tree.path("b.jpg")));
+        QCOMPARE(cell->text(QAccessible::Description), reason);
+
+        form.lbFiles->clearSelection();
+        QCOMPARE(form.StatusBar1->simpleText(), after);
+
+        // What a second Clean would take: the one row left, at its size.
+        form.cbSubfolders->setChecked(true);
+        QCOMPARE(confirmationAnsweredWith(form, Qt::Key_Escape),
+                 kQuestion + "|1 JPEG file(s), 1.95 KB, found in " + q(tree.root()) + " beside their NEF files.");
     }
 
     void emptyFieldScansTheRootFolder()

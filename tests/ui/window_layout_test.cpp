@@ -406,6 +406,21 @@ private slots:
         QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
     }
 
+    // A screen reader finds the main window as a window with its title (a
+    // "frame" on AT-SPI), holding the controls, and no other widget so.
+    void theMainWindowIsAWindowToAScreenReader()
+    {
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), form.windowTitle());
+        QVERIFY(window->indexOfChild(QAccessible::queryAccessibleInterface(form.Scan)) >= 0);
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.StatusBar1)->role(), QAccessible::StatusBar);
+    }
+
     void cannotBecomeSmallerThanTheMinimumAndHasNoMaximum()
     {
         WindowUnderTest form;

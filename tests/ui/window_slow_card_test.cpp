@@ -9,6 +9,7 @@
 #include "temptree.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
@@ -91,6 +92,39 @@ class WindowSlowCardTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A card whose folder fails part way through its reading, as when it is
+    // pulled, is named with the system's reason, never taken for a folder
+    // that holds less.
+    void aFolderWhoseReadingFailsIsNamedWithTheSystemsReason_data()
+    {
+        QTest::addColumn<bool>("fromAbove");
+        QTest::newRow("below the folder scanned") << true;
+        QTest::newRow("the folder scanned") << false;
+    }
+
+    void aFolderWhoseReadingFailsIsNamedWithTheSystemsReason()
+    {
+        QFETCH(bool, fromAbove);
+        TempTree tree;
+        tree.folder("card");
+        for (const char* name : {"a", "b", "c", "d"}) {
+            tree.file("card/" + std::string(name) + ".jpg");
+            tree.file("card/" + std::string(name) + ".NEF", 1);
+        }
+        const ScopedEnvironment failing("PAIRSWEEP_FAIL_READDIR_IN", tree.path("card"));
+        const ScopedEnvironment after("PAIRSWEEP_FAIL_READDIR_AFTER", "4");
+        WindowUnderTest form;
+        form.cbSubfolders->setChecked(true);
+        scanFolder(form, fromAbove ? tree.root() : tree.path("card"));
+        const QString card = q(tree.path("card"));
+        QVERIFY2(form.StatusBar1->simpleText().endsWith(
+                     ". 1 folder(s) could not be read: " + card
+                     + (fromAbove ? ": Input/output error" : " cannot be read (Input/output error)")),
+                 qPrintable(form.StatusBar1->simpleText()));
+        QVERIFY(form.StatusBar1->simpleText().contains(QRegularExpression("^\\d+ JPEG file\\(s\\) found\\. ")));
+        QCOMPARE(form.StatusBar1->toolTip(), "Folders that could not be read:\n" + card + ": Input/output error");
+    }
+
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
 
     // A scan waiting on a slow folder keeps the window painted and its
