@@ -164,6 +164,39 @@ TEST(Trash, takesTheNextFreeNameAndLeavesWhatIsThereAlone)
     EXPECT_FALSE(home.tree.exists("data/Trash/info/d.jpg.trashinfo"));
 }
 
+TEST(Trash, shortensANameTooLongForItsRecordAndKeepsItsExtension)
+{
+    // A name the file system takes, but not with ".trashinfo" after it:
+    // ASCII, and one whose cut would fall inside a character of UTF-8.
+    const Home home;
+    TempTree tree;
+    const std::string plain = std::string(246, 'a') + ".jpg";
+    std::string accented;
+    while (accented.size() < 243)
+        accented += "\xc3\xa9";  // é
+    accented += ".jpg";
+    for (const std::string& name : {plain, accented}) {
+        tree.file(name, 3);
+        tree.file(name.substr(0, name.size() - 4) + ".NEF", 1);
+    }
+    RecordingWindow window;
+    trashListed(window, tree.root());
+    EXPECT_TRUE(window.failures.empty()) << joined(window.failures);
+    const std::vector<std::string> files = testing::directoryOrder(home.trash("files"));
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& file : files) {
+        EXPECT_LE(file.size() + std::string(".trashinfo").size(), 255u) << file;
+        EXPECT_TRUE(file.ends_with(".jpg")) << file;
+        // Whole characters only: no lead byte of UTF-8 without its follower.
+        const std::size_t stem = file.size() - 4;
+        EXPECT_FALSE(stem > 0 && (static_cast<unsigned char>(file[stem - 1]) & 0xC0) == 0xC0) << file;
+        const std::string recorded = recordedPath(home.trash("info/" + file + ".trashinfo"));
+        EXPECT_TRUE(recorded == realPath(tree.root()) + "/" + plain
+                    || recorded == realPath(tree.root()) + "/" + accented)
+            << recorded;
+    }
+}
+
 TEST(Trash, aFileThatStaysLeavesNoRecordBehind)
 {
     const Home home;
