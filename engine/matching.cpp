@@ -694,8 +694,9 @@ void Recheck::read()
 }
 
 std::optional<Doubt> Recheck::beforeStep(std::string_view systemName, const EntryStamp& listed,
-                                         const CapturedPair& headers, std::size_t& raw) const
+                                         const CapturedPair& headers, std::size_t& raw)
 {
+    pin_.reset();
     // A RAW file has no header read: its whole status is looked at here.
     if (rule_.kind == MatchRule::Kind::Orphans) {
         struct stat own {};
@@ -703,7 +704,7 @@ std::optional<Doubt> Recheck::beforeStep(std::string_view systemName, const Entr
             return Doubt{errorText(errno), errno};
         if (!sameFile(listed, stampOf(own), folder_.keeping()))
             return Doubt{kChangedSinceScan};
-        return std::nullopt;
+        return pinned(systemName, listed, headers);
     }
     if (std::optional<Doubt> doubt = jpegDoubt(headers.jpeg))
         return doubt;
@@ -714,7 +715,7 @@ std::optional<Doubt> Recheck::beforeStep(std::string_view systemName, const Entr
         std::optional<Doubt> doubt = headersDoubt(headers.jpeg, headers.raws[i].second, rule_);
         if (!doubt) {
             raw = i;
-            return std::nullopt;
+            return pinned(systemName, listed, headers);
         }
         if (!telling || telling->reason == kRawFileGone)
             telling = std::move(doubt);
@@ -722,12 +723,41 @@ std::optional<Doubt> Recheck::beforeStep(std::string_view systemName, const Entr
     return telling ? telling : Doubt{kRawFileGone};
 }
 
+std::optional<Doubt> Recheck::pinned(std::string_view systemName, const EntryStamp& listed, const CapturedPair& headers)
+{
+    if (folder_.keeping().numbers)
+        return std::nullopt;
+    const std::string name(systemName);
+    pin_ = Descriptor(openat(folder_.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!pin_.isOpen() || fstat(pin_.get(), &pinned_) != 0) {
+        pin_.reset();
+        return failedLookup(errno, kChangedSinceScan);
+    }
+    if (!sameFile(listed, stampOf(pinned_), folder_.keeping()))
+        return Doubt{kChangedSinceScan};
+    // The file whose header was read, if the driver still gives it the
+    // number it had then; where it has given it another since, the header
+    // is read again, from the file held now, and must say the same. (A
+    // listed link is read through: what was read is not what moves.)
+    const CapturedFile& read = headers.jpeg;
+    if (read.state != CapturedFile::State::Read || listed.type == S_IFLNK || sameObject(stampOf(pinned_), read.stamp))
+        return std::nullopt;
+    const CapturedFile again = captureListedJpeg(folder_.fd(), name, listed, folder_.keeping());
+    if (again.state != CapturedFile::State::Read || again.outcome != read.outcome || again.capture != read.capture
+        || !sameObject(again.stamp, stampOf(pinned_)))
+        return Doubt{kChangedSinceScan};
+    return std::nullopt;
+}
+
 std::optional<Doubt> Recheck::prove(std::string_view systemName, const EntryStamp& listed, const struct stat& left,
                                     const CapturedPair& headers, std::size_t raw)
 {
     // What left is the file listed: the file whose header was read, with the
     // whole listed status, right before the step.
-    if (!sameFileMoved(listed, stampOf(left), folder_.keeping()))
+    const bool same = sameFileMoved(listed, stampOf(left), folder_.keeping())
+                      && (!pin_.isOpen() || sameObject(pinned_, left));
+    pin_.reset();
+    if (!same)
         return Doubt{kChangedSinceScan};
     switch (rule_.kind) {
     case MatchRule::Kind::Companion:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "capture.h"
+#include "descriptor.h"
 #include "folder.h"
 #include "folderwatch.h"
 
@@ -153,7 +154,7 @@ public:
     // whole status, and what the headers, read before it, say. The first RAW
     // file that leaves no doubt is the one the step proves.
     std::optional<Doubt> beforeStep(std::string_view systemName, const EntryStamp& listed, const CapturedPair& headers,
-                                    std::size_t& raw) const;
+                                    std::size_t& raw);
     // After the entry left its name: nothing when what left (its status read
     // where it went) is the file the scan listed, and the reason it was
     // listed for holds now; else why it must come back.
@@ -170,6 +171,7 @@ private:
     std::optional<Doubt> rawFileNow(std::string_view systemName, const std::string& name, const CapturedFile& read,
                                     const EntryStamp& jpeg) const;
     std::optional<Doubt> noJpegFileBeside(std::string_view systemName);
+    std::optional<Doubt> pinned(std::string_view systemName, const EntryStamp& listed, const CapturedPair& headers);
     std::optional<Doubt> rawFileWent(std::string_view sidecar);
 
     const Folder& folder_;
@@ -177,6 +179,12 @@ private:
     std::unique_ptr<FolderWatch> watch_;  // orphans: names that appear after the reading
     std::unique_ptr<Reading> reading_;
     std::unordered_set<std::string> acted_;
+    // Where the mount keeps no numbers: the entry about to be withdrawn,
+    // held open (O_PATH) from the check right before its step until its
+    // proof, so that the driver keeps its number meanwhile, and what moved
+    // can be told to be that very file.
+    Descriptor pin_;
+    struct stat pinned_ {};
 };
 
 }  // namespace pairsweep

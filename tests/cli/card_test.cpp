@@ -250,6 +250,36 @@ INSTANTIATE_TEST_SUITE_P(Cards, MoveBackOnCard, ::testing::Combine(kFormats, ::t
                              return formatName(std::get<0>(card.param)) + std::get<1>(card.param).substr(2);
                          });
 
+class SameSizeAtTheMove : public ::testing::TestWithParam<CardAndAct> {};
+
+TEST_P(SameSizeAtTheMove, aNewPhotoOfTheListedSizeRenamedOverItAsItLeavesItsNameComesBack)
+{
+    // The card keeps no numbers to tell the files apart by, and its driver
+    // may stamp a moved file anew: the file that moves must be the one
+    // whose header was read right before.
+    const auto& [format, act] = GetParam();
+    FatCard card(format);
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    card.file("DCIM/x.jpg", std::string("a new photo").size());
+    card.file("DCIM/x.NEF", 100);
+    const std::string folder = card.root() + "/DCIM";
+    const Desktop desktop;
+    const CliRun run = runCli({act, "--yes", folder}, desktop.with("withdraw#1", "replace %D/%N"));
+    ASSERT_NE(desktop.did().find("did: replace"), std::string::npos) << desktop.did() << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("x.jpg: changed since the scan"), std::string::npos) << run.err;
+    EXPECT_EQ(contentOf(folder + "/x.jpg"), "a new photo");
+    EXPECT_EQ(::access((folder + "/x.NEF").c_str(), F_OK), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, SameSizeAtTheMove,
+                         ::testing::Combine(kFormats, ::testing::Values("--delete", "--trash")),
+                         [](const ::testing::TestParamInfo<CardAndAct>& card) {
+                             return formatName(std::get<0>(card.param)) + std::get<1>(card.param).substr(2);
+                         });
+
 class PutBackOnCard : public ::testing::TestWithParam<CardFormat> {};
 
 TEST_P(PutBackOnCard, leavesAsideAFileWhoseNameANewPhotoTookAtThatMomentAndSaysWhere)
