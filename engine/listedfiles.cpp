@@ -122,14 +122,6 @@ void ListedFiles::removeMarked(const std::vector<bool>& marked)
     shrinkTo(kept);
 }
 
-void ListedFiles::removeRange(std::size_t first, std::size_t last)
-{
-    const std::size_t count = last - first + 1;
-    for (std::size_t position = last + 1; position < size_; ++position)
-        entry(position - count) = entry(position);
-    shrinkTo(size_ - count);
-}
-
 void ListedFiles::clear()
 {
     entries_.clear();

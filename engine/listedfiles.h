@@ -65,8 +65,6 @@ public:
     // Removes the files at the marked positions in one pass, keeping the
     // order of the rest.
     void removeMarked(const std::vector<bool>& marked);
-    // Removes the files at positions first to last, both included.
-    void removeRange(std::size_t first, std::size_t last);
     void clear();
 
 private:

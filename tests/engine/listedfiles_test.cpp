@@ -73,7 +73,7 @@ TEST(ListedFiles, removalsKeepTheOrderOfWhatIsLeft)
         marked[i] = true;
     files.removeMarked(marked);
     ASSERT_EQ(files.size(), 6666u);
-    files.removeRange(0, 1);  // "1" and "2"
+    files.removeMarked({true, true});  // "1" and "2"
     ASSERT_EQ(files.size(), 6664u);
     EXPECT_EQ(files.at(0).systemName, "4");
     EXPECT_EQ(files.at(6663).systemName, "9998");
