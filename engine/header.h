@@ -5,14 +5,25 @@
 // read and allocation bounded: a header on a card is hostile input.
 #pragma once
 
-#include "capture.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace pairsweep {
+
+// What a photo's header says of its shot.
+struct Capture {
+    std::string time;        // DateTimeOriginal, "YYYY:MM:DD HH:MM:SS"
+    std::string subSeconds;  // SubSecTimeOriginal
+    std::string make;
+    std::string model;
+    std::string serial;  // the body's serial number
+    bool operator==(const Capture&) const = default;
+};
+
+// What a file is listed as: a JPEG file is read only as a JPEG stream.
+enum class FileKind { Jpeg, Raw };
 
 // Where the reader's bytes come from: an open file, or memory (tests, the
 // fuzz target).
@@ -35,6 +46,20 @@ public:
 private:
     const unsigned char* data_;
     std::size_t size_;
+};
+
+// An open file of that size, read with pread at the offsets asked for:
+// never through a path, so the file read is the one the descriptor holds.
+// The descriptor stays the caller's.
+class DescriptorSource : public HeaderSource {
+public:
+    DescriptorSource(int fd, std::int64_t size);
+    std::int64_t size() const override;
+    bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) override;
+
+private:
+    int fd_;
+    std::int64_t size_;
 };
 
 // The most a header read takes from one file, whatever the file says.
