@@ -36,22 +36,13 @@ Capture expected(const CaptureTags& tags)
 HeaderRead readThroughFile(const std::string& bytes, FileKind kind)
 {
     TempTree tree;
-    tree.file("f");
-    const int fd = ::open(tree.path("f").c_str(), O_RDWR);
+    tree.write("f", bytes);
+    const int fd = ::open(tree.path("f").c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     DescriptorSource source(fd, static_cast<std::int64_t>(bytes.size()));
     const HeaderRead read = readHeader(source, kind);
     ::close(fd);
     return read;
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
 }
 
 HeaderRead readBytes(const std::string& bytes, FileKind kind)
@@ -378,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CaptureFromDescriptor, failsWithTheSystemsReasonWhenTheDescriptorCannotBeRead)
 {
     TempTree tree;
-    writeFile(tree.path("f"), testing::tiffRawWithCapture(kShot));
+    tree.write("f", testing::tiffRawWithCapture(kShot));
     const int fd = ::open(tree.path("f").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     DescriptorSource source(fd, 20000);
@@ -395,7 +386,7 @@ TEST(CaptureFromDescriptor, readsACr3FileThroughItsDescriptorWithinTheFirstRead)
 {
     TempTree tree;
     const std::string cr3 = testing::cr3WithCapture(kShot, 2 << 20);
-    writeFile(tree.path("IMG_0001.CR3"), cr3);
+    tree.write("IMG_0001.CR3", cr3);
     const int fd = ::open(tree.path("IMG_0001.CR3").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::unlink(tree.path("IMG_0001.CR3").c_str()), 0);
