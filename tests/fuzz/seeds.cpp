@@ -74,6 +74,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 6; ++i)
         filled += std::string(4, '\xFF') + std::string("\xFF\xE0\x00\x06JFIF", 8);
     write("jpeg-fill-before-every-segment", filled + std::string(4, '\xFF') + jpeg.substr(2));
+    // More fill bytes than are passed over.
+    write("jpeg-fill-beyond-bound", "\xFF\xD8" + std::string(5000, '\xFF') + jpeg.substr(2));
     // An empty Exif segment, and one whose TIFF structure is no such thing,
     // before the one that says something.
     write("jpeg-empty-exif-first", "\xFF\xD8"
