@@ -84,9 +84,11 @@ struct HeaderRead {
 // TIFF family (NEF, CR2, DNG, ARW, PEF, ORF, RW2, …), RAF, CR3 or CRW.
 HeaderRead readHeader(HeaderSource& source, FileKind kind);
 
-// Whether a text is a capture time as cameras write it ("2024:05:01
-// 10:00:00"); a camera whose clock was never set writes zeros, which say
-// nothing. The only times readHeader() gives.
+// Whether a text is a capture time as Exif writes it, exactly
+// "YYYY:MM:DD HH:MM:SS" ("2024:05:01 10:00:00"): digits, and a colon or one
+// blank where shown. Any other form says nothing, and so do the zeros of a
+// camera whose clock was never set. The only times readHeader() gives, so
+// that two times are equal exactly when their texts are.
 bool isCaptureTime(const std::string& time);
 
 }  // namespace pairsweep
