@@ -156,6 +156,20 @@ public:
         return slice(window, offset, std::min(length, window.data.size() - static_cast<std::size_t>(offset - from)));
     }
 
+    // The bytes at offset on that an earlier read holds already, without
+    // reading: where they start, and how many there are (none where offset
+    // lies in no window).
+    const unsigned char* held(std::int64_t offset, std::size_t& length) const
+    {
+        for (const Window* window : {&head_, &last_})
+            if (offset >= window->offset && offset < window->offset + static_cast<std::int64_t>(window->data.size())) {
+                length = window->data.size() - static_cast<std::size_t>(offset - window->offset);
+                return window->data.data() + (offset - window->offset);
+            }
+        length = 0;
+        return nullptr;
+    }
+
 private:
     struct Window {
         std::int64_t offset = 0;
@@ -368,10 +382,21 @@ Outcome readJpeg(Reader& reader, std::int64_t start, std::int64_t end, Capture& 
         if (marker.size() < 2 || marker[0] != 0xFF)
             return Outcome::NotAPhoto;
         const unsigned char type = marker[1];
-        if (type == 0xFF) {  // a fill byte
-            if (++fill > kMaxFillBytes)
+        if (type == 0xFF) {
+            // Fill bytes: the run of them held already is passed over at
+            // once, up to the last, which is the marker's own 0xFF. The
+            // first of them is the one just read.
+            std::size_t held = 0;
+            const unsigned char* bytes = reader.held(at + 1, held);
+            const std::size_t most = std::min(
+                {held, static_cast<std::size_t>(end - (at + 1)), static_cast<std::size_t>(kMaxFillBytes - fill) + 1});
+            std::size_t run = 1;
+            while (run < most && bytes[run] == 0xFF)
+                ++run;
+            fill += static_cast<int>(run);
+            if (fill > kMaxFillBytes)
                 return Outcome::Data;
-            ++at;
+            at += static_cast<std::int64_t>(run);
             continue;
         }
         ++segments;
