@@ -3,8 +3,9 @@
 // Times reading the capture data of every file in a folder as the removal
 // pass reads it (open without touching the access time, fstat, the header
 // read, close), ROUNDS times over, with the page cache warm: the header
-// reader's own cost. Built against any engine whose captureOf answers either
-// the capture data or a header read, so that two builds can be compared.
+// reader's own cost. Built against this engine's header reader, or against
+// an engine that read with Exiv2 (its captureOf answered the capture data),
+// so that two builds can be compared.
 // Usage: header_bench FOLDER ROUNDS
 #include "capture.h"
 #if __has_include("header.h")
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,6 +33,19 @@ struct Totals {
     std::size_t bytesRead = 0;
     std::size_t reads = 0;
 };
+
+#if __has_include("header.h")
+pairsweep::HeaderRead readOf(int fd, std::int64_t size, pairsweep::FileKind kind)
+{
+    pairsweep::DescriptorSource source(fd, size);
+    return pairsweep::readHeader(source, kind);
+}
+#else
+pairsweep::Capture readOf(int fd, std::int64_t size, pairsweep::FileKind kind)
+{
+    return pairsweep::captureOf(fd, size, kind);
+}
+#endif
 
 template <typename Read>
 void count(const Read& read, Totals& totals)
@@ -79,8 +94,7 @@ int main(int argc, char** argv)
                 std::perror(name.c_str());
                 return 1;
             }
-            count(pairsweep::captureOf(fd, status.st_size, jpeg ? pairsweep::FileKind::Jpeg : pairsweep::FileKind::Raw),
-                  these);
+            count(readOf(fd, status.st_size, jpeg ? pairsweep::FileKind::Jpeg : pairsweep::FileKind::Raw), these);
             ++these.files;
             close(fd);
         }

@@ -11,51 +11,6 @@
 #include <unistd.h>
 
 namespace pairsweep {
-namespace {
-
-// An open file, read with pread at the offsets asked for: never through a
-// path, so the file read is the one the descriptor holds.
-class DescriptorSource : public HeaderSource {
-public:
-    DescriptorSource(int fd, std::int64_t size)
-        : fd_(fd)
-        , size_(size)
-    {
-    }
-    std::int64_t size() const override { return size_; }
-    bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) override
-    {
-        out.resize(length);
-        std::size_t got = 0;
-        while (got < length) {
-            const ssize_t count = pread(fd_, out.data() + got, length - got, static_cast<off_t>(offset) + got);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0) {
-                error = errno;
-                out.clear();
-                return false;
-            }
-            if (count == 0)
-                break;
-            got += static_cast<std::size_t>(count);
-        }
-        out.resize(got);
-        return true;
-    }
-
-private:
-    int fd_;
-    std::int64_t size_;
-};
-
-}  // namespace
-
-HeaderRead captureOf(int fd, std::int64_t size, FileKind kind)
-{
-    DescriptorSource source(fd, size);
-    return readHeader(source, kind);
-}
 
 namespace {
 
@@ -87,7 +42,8 @@ CapturedFile readOpen(int fd, const struct stat& status, FileKind kind)
         file.state = CapturedFile::State::NotAFile;
         return file;
     }
-    const HeaderRead read = captureOf(fd, status.st_size, kind);
+    DescriptorSource source(fd, status.st_size);
+    const HeaderRead read = readHeader(source, kind);
     switch (read.outcome) {
     case HeaderRead::Outcome::Failed:
         file.state = CapturedFile::State::Failed;
@@ -166,17 +122,26 @@ CapturedFile captureListedJpeg(int folderFd, const std::string& name, const Entr
 SameShot sameShot(const Capture& jpeg, const Capture& raw)
 {
     const auto differ = [](const std::string& a, const std::string& b) { return !a.empty() && !b.empty() && a != b; };
+    // Times are compared as text, which compares them by value: a capture
+    // time has one form only, its digits in fixed places, so two texts are
+    // equal exactly when the times are. Any other text is no capture time
+    // (the reader gives none), and says nothing.
+    const auto timeOf = [](const Capture& capture) {
+        return isCaptureTime(capture.time) ? capture.time : std::string();
+    };
+    const std::string jpegTime = timeOf(jpeg);
+    const std::string rawTime = timeOf(raw);
     const auto fraction = [](std::string digits) {
         while (!digits.empty() && digits.back() == '0')
             digits.pop_back();
         return digits;
     };
-    if (differ(jpeg.time, raw.time) || differ(jpeg.make, raw.make) || differ(jpeg.model, raw.model)
+    if (differ(jpegTime, rawTime) || differ(jpeg.make, raw.make) || differ(jpeg.model, raw.model)
         || differ(jpeg.serial, raw.serial))
         return SameShot::Different;
     if (!jpeg.subSeconds.empty() && !raw.subSeconds.empty() && fraction(jpeg.subSeconds) != fraction(raw.subSeconds))
         return SameShot::Different;
-    return !jpeg.time.empty() && !raw.time.empty() ? SameShot::Proven : SameShot::Unknown;
+    return !jpegTime.empty() && !rawTime.empty() ? SameShot::Proven : SameShot::Unknown;
 }
 
 }  // namespace pairsweep

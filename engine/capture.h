@@ -6,6 +6,7 @@
 #pragma once
 
 #include "folder.h"
+#include "header.h"
 
 #include <cstdint>
 #include <string>
@@ -13,25 +14,6 @@
 #include <vector>
 
 namespace pairsweep {
-
-struct Capture {
-    std::string time;        // DateTimeOriginal, "YYYY:MM:DD HH:MM:SS"
-    std::string subSeconds;  // SubSecTimeOriginal
-    std::string make;
-    std::string model;
-    std::string serial;  // the body's serial number
-    bool operator==(const Capture&) const = default;
-};
-
-enum class FileKind { Jpeg, Raw };
-
-struct HeaderRead;
-
-// The capture data in the header of an open regular file of that size, read
-// through the descriptor (pread) by the header reader: what it says, or
-// that it is not a photo, a format not read, or a file that could not be
-// read. Reads the header only, never the whole file.
-HeaderRead captureOf(int fd, std::int64_t size, FileKind kind);
 
 // What reading a file's header gave. Only "no data" of a file that was read
 // says that a file carries no capture data; every other failure is a doubt.

@@ -2,30 +2,12 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "captureahead.h"
 
-#include <chrono>
 #include <system_error>
 #include <utility>
 
 #include <sys/stat.h>
 
 namespace pairsweep {
-
-namespace {
-
-// How long the pass looks whether the file in reading is done before it
-// sleeps until told.
-constexpr std::chrono::microseconds kLookBeforeSleep{20};
-
-void relax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
-}  // namespace
 
 CaptureAhead::CaptureAhead(std::size_t room)
     : slots_(room)
@@ -92,13 +74,7 @@ std::optional<CapturedPair> CaptureAhead::take(std::size_t position)
         ++taken_;
         return std::nullopt;
     }
-    // Being read: a header takes a few microseconds, less than falling
-    // asleep and being woken again.
-    lock.unlock();
-    const auto until = std::chrono::steady_clock::now() + kLookBeforeSleep;
-    while (!slot.done.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
-        relax();
-    lock.lock();
+    // Being read: the thread tells when it is done.
     changed_.wait(lock, [&] { return slot.done.load(std::memory_order_relaxed); });
     ++taken_;
     return std::move(slot.read);

@@ -12,14 +12,12 @@ namespace pairsweep {
 class FolderWatch {
 public:
     // Starts recording the names created in, or moved into, the open folder.
-    // isWatching() tells whether the kernel could be asked at all (no
-    // inotify, no /proc, or its limits reached).
+    // Where the kernel cannot be asked (no inotify, no /proc, or its limits
+    // reached), appeared() never answers that the record is whole.
     explicit FolderWatch(int folderFd);
     ~FolderWatch();
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
-
-    bool isWatching() const { return fd_ >= 0; }
 
     // Adds the names that appeared since the last call, in order. False when
     // the record is not whole (its queue overflowed, the folder went, there

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace pairsweep {
 
@@ -34,16 +37,46 @@ bool MemorySource::read(std::int64_t offset, std::size_t length, std::vector<uns
     return true;
 }
 
+DescriptorSource::DescriptorSource(int fd, std::int64_t size)
+    : fd_(fd)
+    , size_(size)
+{
+}
+
+std::int64_t DescriptorSource::size() const
+{
+    return size_;
+}
+
+bool DescriptorSource::read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error)
+{
+    out.resize(length);
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t count = pread(fd_, out.data() + got, length - got, static_cast<off_t>(offset) + got);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            error = errno;
+            out.clear();
+            return false;
+        }
+        if (count == 0)
+            break;
+        got += static_cast<std::size_t>(count);
+    }
+    out.resize(got);
+    return true;
+}
+
 bool isCaptureTime(const std::string& time)
 {
-    if (time.size() != 19 || time.starts_with("0000"))
+    static constexpr std::string_view kForm = "dddd:dd:dd dd:dd:dd";
+    if (time.size() != kForm.size() || time.starts_with("0000"))
         return false;
-    for (std::size_t i = 0; i < time.size(); ++i) {
-        const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
-        if (separator ? std::string_view(":- T").find(time[i]) == std::string_view::npos
-                      : (time[i] < '0' || time[i] > '9'))
+    for (std::size_t i = 0; i < time.size(); ++i)
+        if (kForm[i] == 'd' ? time[i] < '0' || time[i] > '9' : time[i] != kForm[i])
             return false;
-    }
     return true;
 }
 
@@ -59,6 +92,8 @@ constexpr std::int64_t kWindowBytes = static_cast<std::int64_t>(kWindow);
 // Cameras write the Exif segment first or second; a few segments more are
 // looked at, no more.
 constexpr int kMaxSegments = 16;
+// Fill bytes passed over in one stream: encoders write none or a few.
+constexpr int kMaxFillBytes = 4096;
 // Cameras write a few dozen entries per IFD, a few hundred at most.
 constexpr std::uint32_t kMaxEntries = 400;
 // The text fields asked for are a few dozen characters; a longer one is not
@@ -121,6 +156,20 @@ public:
         return slice(window, offset, std::min(length, window.data.size() - static_cast<std::size_t>(offset - from)));
     }
 
+    // The bytes at offset on that an earlier read holds already, without
+    // reading: where they start, and how many there are (none where offset
+    // lies in no window).
+    const unsigned char* held(std::int64_t offset, std::size_t& length) const
+    {
+        for (const Window* window : {&head_, &last_})
+            if (offset >= window->offset && offset < window->offset + static_cast<std::int64_t>(window->data.size())) {
+                length = window->data.size() - static_cast<std::size_t>(offset - window->offset);
+                return window->data.data() + (offset - window->offset);
+            }
+        length = 0;
+        return nullptr;
+    }
+
 private:
     struct Window {
         std::int64_t offset = 0;
@@ -159,10 +208,12 @@ bool startsWith(const std::vector<unsigned char>& bytes, std::size_t at, const c
     return bytes.size() >= at + length && std::memcmp(bytes.data() + at, text, length) == 0;
 }
 
-// Trailing blanks and NULs dropped, as cameras pad fixed-length fields.
+// A text field as cameras write it: it ends at its first NUL, whatever
+// follows in the space the field was given; blanks around it are padding.
 std::string trimmed(std::string text)
 {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+    text.resize(std::min(text.find('\0'), text.size()));
+    while (!text.empty() && text.back() == ' ')
         text.pop_back();
     const auto first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first);
@@ -311,14 +362,19 @@ bool isJpeg(const std::vector<unsigned char>& bytes)
 }
 
 // The Exif segment of the JPEG stream within [start, end): the markers are
-// walked to the first Exif segment, a few segments at most. A stream that
-// breaks off or breaks down before it is not a JPEG stream we can read
-// (NotAPhoto); one that reaches its image data first says nothing (Data);
-// an Exif segment gives what it holds, however damaged (Data).
+// walked to the first Exif segment that says something, a few segments at
+// most. Fill bytes (0xFF) before a marker are no segment, and only a few
+// KiB of them are passed over. A stream that breaks off or breaks down
+// before its image data is not a JPEG stream we can read (NotAPhoto); one
+// that reaches its image data, or the bound, first says nothing (Data). An
+// Exif segment gives what it holds, however damaged (Data); one that holds
+// nothing (no TIFF structure, or one without any field asked for) leaves the
+// walk going on to the next.
 Outcome readJpeg(Reader& reader, std::int64_t start, std::int64_t end, Capture& capture)
 {
     std::int64_t at = start + 2;  // after the start of image
-    for (int segments = 0; segments < kMaxSegments; ++segments) {
+    int fill = 0;
+    for (int segments = 0; segments < kMaxSegments;) {
         if (at > end - 2)
             return Outcome::NotAPhoto;
         const std::vector<unsigned char> marker =
@@ -326,10 +382,24 @@ Outcome readJpeg(Reader& reader, std::int64_t start, std::int64_t end, Capture& 
         if (marker.size() < 2 || marker[0] != 0xFF)
             return Outcome::NotAPhoto;
         const unsigned char type = marker[1];
-        if (type == 0xFF) {  // fill byte
-            ++at;
+        if (type == 0xFF) {
+            // Fill bytes: the run of them held already is passed over at
+            // once, up to the last, which is the marker's own 0xFF. The
+            // first of them is the one just read.
+            std::size_t held = 0;
+            const unsigned char* bytes = reader.held(at + 1, held);
+            const std::size_t most = std::min(
+                {held, static_cast<std::size_t>(end - (at + 1)), static_cast<std::size_t>(kMaxFillBytes - fill) + 1});
+            std::size_t run = 1;
+            while (run < most && bytes[run] == 0xFF)
+                ++run;
+            fill += static_cast<int>(run);
+            if (fill > kMaxFillBytes)
+                return Outcome::Data;
+            at += static_cast<std::int64_t>(run);
             continue;
         }
+        ++segments;
         if (type == 0xD8 || type == 0x01 || (type >= 0xD0 && type <= 0xD7)) {
             at += 2;
             continue;
@@ -344,8 +414,10 @@ Outcome readJpeg(Reader& reader, std::int64_t start, std::int64_t end, Capture& 
         if (type == 0xE1 && length >= 8 && startsWith(reader.bytes(at + 4, 6), 0, "Exif\0\0", 6)) {
             Capture found;
             readTiff(reader, Tiff{at + 10, std::min(length - 8, end - (at + 10))}, {42}, found);
-            capture = found;
-            return Outcome::Data;
+            if (found != Capture{}) {
+                capture = found;
+                return Outcome::Data;
+            }
         }
         at += 2 + length;
     }

@@ -5,14 +5,25 @@
 // read and allocation bounded: a header on a card is hostile input.
 #pragma once
 
-#include "capture.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace pairsweep {
+
+// What a photo's header says of its shot.
+struct Capture {
+    std::string time;        // DateTimeOriginal, "YYYY:MM:DD HH:MM:SS"
+    std::string subSeconds;  // SubSecTimeOriginal
+    std::string make;
+    std::string model;
+    std::string serial;  // the body's serial number
+    bool operator==(const Capture&) const = default;
+};
+
+// What a file is listed as: a JPEG file is read only as a JPEG stream.
+enum class FileKind { Jpeg, Raw };
 
 // Where the reader's bytes come from: an open file, or memory (tests, the
 // fuzz target).
@@ -37,6 +48,20 @@ private:
     std::size_t size_;
 };
 
+// An open file of that size, read with pread at the offsets asked for:
+// never through a path, so the file read is the one the descriptor holds.
+// The descriptor stays the caller's.
+class DescriptorSource : public HeaderSource {
+public:
+    DescriptorSource(int fd, std::int64_t size);
+    std::int64_t size() const override;
+    bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) override;
+
+private:
+    int fd_;
+    std::int64_t size_;
+};
+
 // The most a header read takes from one file, whatever the file says.
 inline constexpr std::size_t kHeaderReadLimit = std::size_t{1024} * 1024;
 
@@ -59,9 +84,11 @@ struct HeaderRead {
 // TIFF family (NEF, CR2, DNG, ARW, PEF, ORF, RW2, …), RAF, CR3 or CRW.
 HeaderRead readHeader(HeaderSource& source, FileKind kind);
 
-// Whether a text is a capture time as cameras write it ("2024:05:01
-// 10:00:00"); a camera whose clock was never set writes zeros, which say
-// nothing. The only times readHeader() gives.
+// Whether a text is a capture time as Exif writes it, exactly
+// "YYYY:MM:DD HH:MM:SS" ("2024:05:01 10:00:00"): digits, and a colon or one
+// blank where shown. Any other form says nothing, and so do the zeros of a
+// camera whose clock was never set. The only times readHeader() gives, so
+// that two times are equal exactly when their texts are.
 bool isCaptureTime(const std::string& time);
 
 }  // namespace pairsweep

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,11 +24,6 @@ using testing::runCli;
 using testing::RunOptions;
 using testing::TempTree;
 
-void write(const TempTree& tree, const std::string& name, const std::string& bytes)
-{
-    std::ofstream(tree.path(name), std::ios::binary) << bytes;
-}
-
 const CaptureTags kBodyA{"2024:05:01 10:00:00", "20", "NIKON CORPORATION", "NIKON D850", "3004567"};
 const CaptureTags kBodyB{"2024:05:01 14:23:10", "05", "NIKON CORPORATION", "NIKON D850", "3009999"};
 
@@ -40,15 +34,15 @@ struct MixedCards {
     TempTree tree;
     MixedCards()
     {
-        write(tree, "dsc_0001.jpg", testing::jpegWithCapture(kBodyA));
-        write(tree, "dsc_0001.NEF", testing::tiffRawWithCapture(kBodyB));
-        write(tree, "dsc_0003.jpg", testing::jpegWithCapture({"2024:11:20 09:00:00", "", "", "", ""}));
-        write(tree, "dsc_0003.NEF", testing::tiffRawWithCapture({"2024:03:02 17:45:00", "", "", "", ""}));
-        write(tree, "dsc_0004.jpg", testing::jpegWithCapture(kBodyA));
-        write(tree, "dsc_0004.NEF", testing::tiffRawWithCapture(kBodyA));
+        tree.write("dsc_0001.jpg", testing::jpegWithCapture(kBodyA));
+        tree.write("dsc_0001.NEF", testing::tiffRawWithCapture(kBodyB));
+        tree.write("dsc_0003.jpg", testing::jpegWithCapture({"2024:11:20 09:00:00", "", "", "", ""}));
+        tree.write("dsc_0003.NEF", testing::tiffRawWithCapture({"2024:03:02 17:45:00", "", "", "", ""}));
+        tree.write("dsc_0004.jpg", testing::jpegWithCapture(kBodyA));
+        tree.write("dsc_0004.NEF", testing::tiffRawWithCapture(kBodyA));
         tree.file("dsc_0005.jpg", 100);
         tree.file("dsc_0005.NEF", 1000);
-        write(tree, "dsc_0006.jpg", testing::jpegWithCapture(kBodyA));
+        tree.write("dsc_0006.jpg", testing::jpegWithCapture(kBodyA));
         tree.file("dsc_0006.NEF", 1000);
     }
 };
@@ -115,12 +109,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, SamePhotoInEveryMode,
 TEST(SamePhoto, anotherPhotosRawFileAmongSeveralOfTheNameIsPassedForTheOneThatHoldsTheShot)
 {
     TempTree tree;
-    write(tree, "a.jpg", testing::jpegWithCapture(kBodyA));
-    write(tree, "a.NEF", testing::tiffRawWithCapture(kBodyB));
-    write(tree, "a.CR2", testing::tiffRawWithCapture(kBodyA));
-    write(tree, "b.jpg", testing::jpegWithCapture(kBodyA));
-    write(tree, "b.NEF", testing::tiffRawWithCapture(kBodyB));
-    write(tree, "b.CR2", testing::tiffRawWithCapture(kBodyB));
+    tree.write("a.jpg", testing::jpegWithCapture(kBodyA));
+    tree.write("a.NEF", testing::tiffRawWithCapture(kBodyB));
+    tree.write("a.CR2", testing::tiffRawWithCapture(kBodyA));
+    tree.write("b.jpg", testing::jpegWithCapture(kBodyA));
+    tree.write("b.NEF", testing::tiffRawWithCapture(kBodyB));
+    tree.write("b.CR2", testing::tiffRawWithCapture(kBodyB));
     const CliRun run = runCli({"-e", "NEF", "-e", "CR2", "--delete", "--yes", tree.root()});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_FALSE(tree.exists("a.jpg")) << run.err;
@@ -133,9 +127,9 @@ TEST(SamePhoto, aRawFileReplacedAfterItsHeaderWasReadKeepsTheJpegFile)
     // Another program puts another photo in the RAW file's place between the
     // reading of its header (its first status read) and its last lookup.
     TempTree tree;
-    write(tree, "a.jpg", testing::jpegWithCapture(kBodyA));
-    write(tree, "a.NEF", testing::tiffRawWithCapture(kBodyA));
-    write(tree, "other.NEF", testing::tiffRawWithCapture(kBodyB));
+    tree.write("a.jpg", testing::jpegWithCapture(kBodyA));
+    tree.write("a.NEF", testing::tiffRawWithCapture(kBodyA));
+    tree.write("other.NEF", testing::tiffRawWithCapture(kBodyB));
     const TempTree home;
     RunOptions options = desktop(home);
     options.environment["LD_PRELOAD"] = PAIRSWEEP_STANDIN;
@@ -231,7 +225,7 @@ const CaptureTags kNoClock{"0000:00:00 00:00:00", "", "NIKON CORPORATION", "NIKO
 std::vector<Disagreement> disagreements()
 {
     const auto bytes = [](std::string content) {
-        return [content](const TempTree& tree) { write(tree, "x.NEF", content); };
+        return [content](const TempTree& tree) { tree.write("x.NEF", content); };
     };
     return {
         {"clocksNeverSetOtherSerial", testing::jpegWithCapture(kNoClock),
@@ -268,10 +262,10 @@ TEST_P(DisagreeingPair, keepsItsJpegFileWhileTheTruePairGoes)
 {
     const Disagreement& c = GetParam();
     TempTree tree;
-    write(tree, "x.jpg", c.jpeg);
+    tree.write("x.jpg", c.jpeg);
     c.raw(tree);
-    write(tree, "t.jpg", testing::jpegWithCapture(kBodyB));
-    write(tree, "t.NEF", testing::tiffRawWithCapture(kBodyB));
+    tree.write("t.jpg", testing::jpegWithCapture(kBodyB));
+    tree.write("t.NEF", testing::tiffRawWithCapture(kBodyB));
     const TempTree home;
     // The default rule lists a folder or a FIFO in the RAW file's place; the
     // camera rules take only regular files for RAW files.
@@ -293,11 +287,11 @@ TEST(SamePhoto, aHeaderThatOnceHungTheReaderEndsThePassWithItsPairKept)
     // The video header that sent the library the program once used into an
     // endless loop, as a RAW file among many true pairs.
     TempTree tree;
-    write(tree, "x.jpg", testing::jpegWithCapture(kBodyA));
-    write(tree, "x.NEF", testing::asfHeader());
+    tree.write("x.jpg", testing::jpegWithCapture(kBodyA));
+    tree.write("x.NEF", testing::asfHeader());
     for (int i = 0; i < 40; ++i) {
-        write(tree, "p" + std::to_string(i) + ".jpg", testing::jpegWithCapture(kBodyB));
-        write(tree, "p" + std::to_string(i) + ".NEF", testing::tiffRawWithCapture(kBodyB));
+        tree.write("p" + std::to_string(i) + ".jpg", testing::jpegWithCapture(kBodyB));
+        tree.write("p" + std::to_string(i) + ".NEF", testing::tiffRawWithCapture(kBodyB));
     }
     const TempTree home;
     const CliRun run = runCli({"-i", "--any-raw", "--delete", "--yes", tree.root()}, desktop(home));

@@ -33,24 +33,16 @@ Capture expected(const CaptureTags& tags)
 }
 
 // The header read of a file holding these bytes, through its descriptor.
-HeaderRead captureOfBytes(const std::string& bytes, FileKind kind)
+HeaderRead readThroughFile(const std::string& bytes, FileKind kind)
 {
     TempTree tree;
-    tree.file("f");
-    const int fd = ::open(tree.path("f").c_str(), O_RDWR);
+    tree.write("f", bytes);
+    const int fd = ::open(tree.path("f").c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    const HeaderRead read = captureOf(fd, static_cast<std::int64_t>(bytes.size()), kind);
+    DescriptorSource source(fd, static_cast<std::int64_t>(bytes.size()));
+    const HeaderRead read = readHeader(source, kind);
     ::close(fd);
     return read;
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
 }
 
 HeaderRead readBytes(const std::string& bytes, FileKind kind)
@@ -76,6 +68,56 @@ CaptureTags withModel(CaptureTags tags, const std::string& model)
     return tags;
 }
 
+CaptureTags withMake(CaptureTags tags, const std::string& make)
+{
+    tags.make = make;
+    return tags;
+}
+
+CaptureTags withTime(CaptureTags tags, const std::string& time)
+{
+    tags.time = time;
+    return tags;
+}
+
+// A segment of that marker holding these bytes.
+std::string segment(unsigned char marker, const std::string& payload)
+{
+    std::string out{'\xFF', static_cast<char>(marker)};
+    out.push_back(static_cast<char>((payload.size() + 2) >> 8));
+    out.push_back(static_cast<char>((payload.size() + 2) & 0xFF));
+    return out + payload;
+}
+
+const std::string kExifHeader("Exif\0\0", 6);
+const std::string kImageData = std::string("\xFF\xDA\x00\x02", 4) + std::string(64, '\x55') + "\xFF\xD9";
+
+// A JPEG stream with these bytes between its start of image and the
+// segments of a stream written with these tags, its Exif segment first.
+std::string jpegAfter(const std::string& before, const CaptureTags& tags)
+{
+    return "\xFF\xD8" + before + testing::jpegWithCapture(tags).substr(2);
+}
+
+// Fill bytes before each of a few APP0 segments, and before the segment
+// after them: more markers and fill bytes together than the bound of
+// segments, fewer segments.
+std::string fillBeforeEverySegment()
+{
+    std::string out;
+    for (int i = 0; i < 6; ++i)
+        out += std::string(4, '\xFF') + segment(0xE0, "JFIF");
+    return out + std::string(4, '\xFF');
+}
+
+std::string app0Segments(int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += segment(0xE0, "JFIF");
+    return out;
+}
+
 constexpr std::size_t kWindow = 4096;
 
 struct Header {
@@ -93,7 +135,7 @@ class CaptureFromHeader : public ::testing::TestWithParam<Header> {};
 
 TEST_P(CaptureFromHeader, readsWhatTheHeaderSaysAndNothingElse)
 {
-    const HeaderRead read = captureOfBytes(GetParam().bytes, GetParam().kind);
+    const HeaderRead read = readThroughFile(GetParam().bytes, GetParam().kind);
     EXPECT_EQ(read.outcome, GetParam().outcome);
     EXPECT_EQ(read.capture, GetParam().capture);
     EXPECT_EQ(read.error, 0);
@@ -113,6 +155,45 @@ INSTANTIATE_TEST_SUITE_P(
         Header{"jpegExifSegmentBeyondTheFirstRead", jpegAfterApp0(9000, kShot), FileKind::Jpeg, expected(kShot),
                Outcome::Data, 2 * kWindow},
         Header{"jpegWithoutExif", std::string("\xFF\xD8\xFF\xDA\x00\x02xx\xFF\xD9", 10), FileKind::Jpeg, {}},
+        Header{"fillBytesBeforeTheExifSegment", jpegAfter(std::string(16, '\xFF'), kShot), FileKind::Jpeg,
+               expected(kShot)},
+        Header{"fillBytesBeforeEverySegment", jpegAfter(fillBeforeEverySegment(), kShot), FileKind::Jpeg,
+               expected(kShot)},
+        Header{"fillBytesBeyondTheirBoundSayNothing",
+               jpegAfter(std::string(9000, '\xFF'), kShot),
+               FileKind::Jpeg,
+               {},
+               Outcome::Data,
+               2 * kWindow},
+        Header{"exifSegmentBeyondTheBoundOfSegments", jpegAfter(app0Segments(16), kShot), FileKind::Jpeg, {}},
+        Header{"emptyExifSegmentBeforeTheOneThatSays", jpegAfter(segment(0xE1, kExifHeader), kShot), FileKind::Jpeg,
+               expected(kShot)},
+        Header{"exifSegmentWithoutATiffBeforeTheOneThatSays",
+               jpegAfter(segment(0xE1, kExifHeader + "no TIFF structure here"), kShot), FileKind::Jpeg,
+               expected(kShot)},
+        Header{"exifSegmentOfAnEmptyIfdBeforeTheOneThatSays",
+               jpegAfter(segment(0xE1, kExifHeader + testing::exifTiff({})), kShot), FileKind::Jpeg, expected(kShot)},
+        Header{"onlyAnEmptyExifSegment", "\xFF\xD8" + segment(0xE1, kExifHeader) + kImageData, FileKind::Jpeg, {}},
+        Header{"makeEndsAtItsFirstNul",
+               testing::jpegWithCapture(withMake(kShot, std::string("NIKON CORPORATION\0\x01junk", 23))),
+               FileKind::Jpeg, expected(kShot)},
+        Header{"shortModelEndsAtItsFirstNul", testing::tiffRawWithCapture(withModel(kShot, std::string("Z\0\x01", 3))),
+               FileKind::Raw, expected(withModel(kShot, "Z"))},
+        Header{"paddedTextsAreTrimmed",
+               testing::tiffRawWithCapture(withModel(withMake(kShot, "NIKON CORPORATION   "),
+                                                     std::string(" NIKON D850\0\0", 13))),
+               FileKind::Raw, expected(kShot)},
+        Header{"timeEndsAtItsFirstNul",
+               testing::jpegWithCapture(withTime(kShot, std::string("2024:05:01 10:00:00\0\x01", 21))), FileKind::Jpeg,
+               expected(kShot)},
+        Header{"timeWithDashesIsNone", testing::jpegWithCapture(withTime(kShot, "2024-05-01 10:00:00")), FileKind::Jpeg,
+               expected(withTime(kShot, ""))},
+        Header{"timeWithATIsNone", testing::tiffRawWithCapture(withTime(kShot, "2024:05:01T10:00:00")), FileKind::Raw,
+               expected(withTime(kShot, ""))},
+        Header{"timeWithMixedSeparatorsIsNone", testing::tiffRawWithCapture(withTime(kShot, "2024 05-01:10T00 00")),
+               FileKind::Raw, expected(withTime(kShot, ""))},
+        Header{"timeOfBlanksIsNone", testing::tiffRawWithCapture(withTime(kShot, "    :  :     :  :  ")), FileKind::Raw,
+               expected(withTime(kShot, ""))},
         Header{"clockNeverSet",
                testing::jpegWithCapture({"0000:00:00 00:00:00", "", "NIKON CORPORATION", "", ""}),
                FileKind::Jpeg,
@@ -138,6 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
                {"2003:12:24 18:30:07", "", "Canon", "Canon EOS 300D DIGITAL", ""},
                Outcome::Data,
                2 * kWindow},
+        Header{
+            "canonCrwWithItsPropertiesBetweenImageAndPreview",
+            testing::crwWithCapture({"2003:12:24 18:30:07", "", "Canon", "Canon EOS 300D DIGITAL", ""}, 20000, 100000),
+            FileKind::Raw,
+            {"2003:12:24 18:30:07", "", "Canon", "Canon EOS 300D DIGITAL", ""},
+            Outcome::Data,
+            3 * kWindow},
         Header{"sigmaX3f",
                std::string("FOVb\x00\x00\x04\x00", 8) + std::string(4000, '\x11'),
                FileKind::Raw,
@@ -182,6 +270,7 @@ TEST(CaptureFromBrokenHeaders, everyTruncationAndDamageGivesNoDataOrWellFormedDa
         {testing::rw2WithCapture(kShot), FileKind::Raw},
         {testing::orfWithCapture(kShot), FileKind::Raw},
         {testing::crwWithCapture(kShot), FileKind::Raw},
+        {jpegAfter(std::string(16, '\xFF') + segment(0xE1, kExifHeader), kShot), FileKind::Jpeg},
     };
     std::uint64_t state = 20261215;
     const auto random = [&](std::uint64_t below) {
@@ -191,7 +280,7 @@ TEST(CaptureFromBrokenHeaders, everyTruncationAndDamageGivesNoDataOrWellFormedDa
     std::size_t cases = 0;
     std::size_t withData = 0;
     const auto check = [&](const std::string& bytes, FileKind kind) {
-        const HeaderRead read = captureOfBytes(bytes, kind);
+        const HeaderRead read = readThroughFile(bytes, kind);
         const Capture& capture = read.capture;
         ++cases;
         withData += capture.time.empty() ? 0 : 1;
@@ -280,10 +369,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CaptureFromDescriptor, failsWithTheSystemsReasonWhenTheDescriptorCannotBeRead)
 {
     TempTree tree;
-    writeFile(tree.path("f"), testing::tiffRawWithCapture(kShot));
+    tree.write("f", testing::tiffRawWithCapture(kShot));
     const int fd = ::open(tree.path("f").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    const HeaderRead read = captureOf(fd, 20000, FileKind::Raw);
+    DescriptorSource source(fd, 20000);
+    const HeaderRead read = readHeader(source, FileKind::Raw);
     ::close(fd);
     EXPECT_EQ(read.outcome, Outcome::Failed);
     EXPECT_EQ(read.error, EBADF);
@@ -296,11 +386,12 @@ TEST(CaptureFromDescriptor, readsACr3FileThroughItsDescriptorWithinTheFirstRead)
 {
     TempTree tree;
     const std::string cr3 = testing::cr3WithCapture(kShot, 2 << 20);
-    writeFile(tree.path("IMG_0001.CR3"), cr3);
+    tree.write("IMG_0001.CR3", cr3);
     const int fd = ::open(tree.path("IMG_0001.CR3").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::unlink(tree.path("IMG_0001.CR3").c_str()), 0);
-    const HeaderRead read = captureOf(fd, static_cast<std::int64_t>(cr3.size()), FileKind::Raw);
+    DescriptorSource source(fd, static_cast<std::int64_t>(cr3.size()));
+    const HeaderRead read = readHeader(source, FileKind::Raw);
     ::close(fd);
     EXPECT_EQ(read.outcome, Outcome::Data);
     EXPECT_EQ(read.capture, expected(kShot));
@@ -316,6 +407,26 @@ TEST(CaptureFromHeaders, anRw2FileOfAnotherModelIsAnotherPhoto)
     EXPECT_EQ(sameShot(jpeg.capture, raw.capture), SameShot::Different);
     EXPECT_EQ(sameShot(jpeg.capture, readBytes(testing::rw2WithCapture(kShot), FileKind::Raw).capture),
               SameShot::Proven);
+}
+
+// A CRW file's capture data lies in its image properties, which its root
+// table at the end of the file points to: two reads, the first 4 KiB and the
+// last, where they lie in either, and one more where they lie between.
+TEST(CaptureFromHeaders, aCrwFileTakesOneReadMoreWhereItsPropertiesLieBetweenItsEnds)
+{
+    const CaptureTags canon{"2003:12:24 18:30:07", "", "Canon", "Canon EOS 300D DIGITAL", ""};
+    struct Layout {
+        std::size_t image;
+        std::size_t preview;
+        std::size_t reads;
+    };
+    for (const Layout& layout : {Layout{8192, 0, 2}, Layout{3 << 20, 0, 2}, Layout{0, 3 << 20, 2},
+                                 Layout{20000, 3 << 20, 3}, Layout{3 << 20, 20000, 3}}) {
+        const HeaderRead read = readBytes(testing::crwWithCapture(canon, layout.image, layout.preview), FileKind::Raw);
+        EXPECT_EQ(read.capture, expected(canon)) << layout.image << " " << layout.preview;
+        EXPECT_EQ(read.reads, layout.reads) << layout.image << " " << layout.preview;
+        EXPECT_EQ(read.bytesRead, layout.reads * kWindow) << layout.image << " " << layout.preview;
+    }
 }
 
 struct Pair {
@@ -353,6 +464,10 @@ INSTANTIATE_TEST_SUITE_P(
         Pair{"serialOnlyInOne", kOne, with(kOne, &Capture::serial, ""), SameShot::Proven},
         Pair{"timeOnlyInTheJpeg", kOne, with(kOne, &Capture::time, ""), SameShot::Unknown},
         Pair{"noDataAtAll", {}, {}, SameShot::Unknown},
+        Pair{"aTimeInAnotherFormSaysNothing", kOne, with(kOne, &Capture::time, "2024-05-01 10:00:00"),
+             SameShot::Unknown},
+        Pair{"twoTimesInAnotherFormSayNothing", with(kOne, &Capture::time, "2024-05-01 10:00:00"),
+             with(kOne, &Capture::time, "2024-05-01 10:00:00"), SameShot::Unknown},
         Pair{"theCounterWrappedMonthsApart",
              {"2024:11:20 09:00:00", "", "", "", ""},
              {"2024:03:02 17:45:00", "", "", "", ""},

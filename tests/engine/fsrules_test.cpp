@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// The file-system rules: path helpers and the existence test; and the tests'
-// own reference enumeration, which the walks are checked against.
+// The file-system rules: path helpers, the existence test and the folder
+// test, and the locale rule of path encoding.
 #include "fsrules.h"
 
-#include "enumeration.h"
 #include "pathencoding.h"
 #include "temptree.h"
 #include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <stdexcept>
 #include <tuple>
 
 namespace pairsweep {
@@ -38,6 +35,8 @@ TEST(PathHelpers, folderPartKeepsTheLastSlash)
     EXPECT_EQ(folderPart("/IMG_0001.jpg"), "/");
     EXPECT_EQ(folderPart("IMG_0001.jpg"), "");
     EXPECT_EQ(folderPart("/photos/"), "/photos/");
+    EXPECT_EQ(folderPart(""), "");
+    EXPECT_EQ(folderPart("/"), "/");
 }
 
 TEST(PathHelpers, companionPathReplacesTheFinalJpgWithTheExtensionAsGiven)
@@ -50,188 +49,12 @@ TEST(PathHelpers, companionPathReplacesTheFinalJpgWithTheExtensionAsGiven)
         {"/p/IMG.jpg", ".nef", "/p/IMG..nef"},
         {"/p/IMG.jpg", " raf ", "/p/IMG. raf "},
         {"/p/.jpg", "NEF", "/p/.NEF"},
+        // Only a final ".jpg" in lower case is replaced.
+        {"/p/IMG.JPG", "NEF", "/p/IMG.JPG.NEF"},
+        {"/p/IMG.jpg.bak", "NEF", "/p/IMG.jpg.bak.NEF"},
     };
     for (const auto& [jpeg, extension, companion] : cases)
         EXPECT_EQ(companionPath(jpeg, extension), companion) << jpeg << " + " << extension;
-}
-
-TEST(PathHelpers, effectiveFilterAddsReadOnlyAndArchiveAndKeepsTheLowByte)
-{
-    EXPECT_EQ(effectiveFilter(47), 47);
-    EXPECT_EQ(effectiveFilter(-1), 255);
-    EXPECT_EQ(effectiveFilter(0), 33);
-    EXPECT_EQ(effectiveFilter(16), 49);
-    EXPECT_EQ(effectiveFilter(256 + 64), 97);
-}
-
-TEST(MaskMatch, comparesByteForByteWithQuestionMarkAndStar)
-{
-    const std::tuple<const char*, const char*, bool> cases[] = {
-        {"*.jpg", "IMG_0001.jpg", true},
-        {"*.jpg", "IMG_0001.JPG", false},
-        {"*.jpg", "IMG_0001.Jpg", false},
-        {"*.jpg", ".jpg", true},
-        {"*.jpg", "jpg", false},
-        {"*.jpg", "x.jpg.bak", false},
-        {"*.jpg", "a.jpg.jpg", true},
-        {"*.jpg", "._IMG_0001.jpg", true},
-        {"*", "", true},
-        {"*", ".", true},
-        {"*", "anything at all", true},
-        {"?", "", false},
-        {"?", "a", true},
-        {"?", "ab", false},
-        {"?", "\xc3\xa9", false},  // one character, two bytes
-        {"??", "\xc3\xa9", true},
-        {"*?", "", false},
-        {"*?", "a", true},
-        {"?*?", "ab", true},
-        {"?*?", "a", false},
-        {"**a", "bba", true},
-        {"a*b*c", "aXbYbZc", true},
-        {"a*b*c", "aXbYbZ", false},
-        {"[ab]", "a", false},
-        {"[ab]", "[ab]", true},
-        {"\\*", "\\x", true},
-        {"", "", true},
-        {"", "a", false},
-    };
-    for (const auto& [mask, name, expected] : cases)
-        EXPECT_EQ(maskMatches(mask, name), expected) << "mask '" << mask << "' name '" << name << "'";
-}
-
-// Everything one enumeration yields, by name.
-std::map<std::string, Entry> enumerate(const std::string& searchPath, std::int32_t filter)
-{
-    std::map<std::string, Entry> entries;
-    Enumeration enumeration;
-    for (bool found = enumeration.start(searchPath, filter); found; found = enumeration.next())
-        entries[enumeration.entry().name] = enumeration.entry();
-    return entries;
-}
-
-class EnumerationTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        tree.file("IMG_0001.jpg", 10);
-        tree.file("IMG_0001.JPG", 11);
-        tree.file("IMG_0001.Jpg", 12);
-        tree.file(".jpg", 13);
-        tree.file("._IMG_0001.jpg", 14);
-        tree.file("readonly.jpg", 15);
-        tree.chmod("readonly.jpg", 0444);
-        tree.folder("holiday.jpg");
-        tree.folder(".hidden");
-        tree.sparseFile("big.raw", 5LL << 30);
-        tree.link("big.raw", "big.jpg");
-        tree.link("missing", "dangling.jpg");
-        tree.link("holiday.jpg", "folderlink.jpg");
-        tree.fifo("pipe.jpg");
-    }
-    TempTree tree;
-};
-
-TEST_F(EnumerationTest, jpegEnumerationYieldsLowerCaseJpgNonFoldersFollowingLinks)
-{
-    const auto entries = enumerate(tree.root() + "/*.jpg", kJpegFilter);
-
-    std::map<std::string, std::pair<std::int64_t, int>> expected = {
-        {"IMG_0001.jpg", {10, Attribute::Archive}},
-        {".jpg", {13, Attribute::Archive | Attribute::Hidden}},
-        {"._IMG_0001.jpg", {14, Attribute::Archive | Attribute::Hidden}},
-        {"readonly.jpg", {15, Attribute::Archive | Attribute::ReadOnly}},
-        {"big.jpg", {5LL << 30, Attribute::Archive}},  // the target's full 64-bit size
-        {"pipe.jpg", {0, Attribute::Archive | Attribute::SystemFile}},
-    };
-    ASSERT_EQ(entries.size(), expected.size());
-    for (const auto& [name, sizeAndAttributes] : expected) {
-        ASSERT_TRUE(entries.count(name)) << name;
-        EXPECT_EQ(entries.at(name).size, sizeAndAttributes.first) << name;
-        EXPECT_EQ(entries.at(name).attributes, sizeAndAttributes.second) << name;
-    }
-}
-
-TEST_F(EnumerationTest, subfolderEnumerationYieldsEveryEntryWithLinkAndDirectoryBits)
-{
-    const auto entries = enumerate(tree.root() + "/*", kSubfolderFilter);
-
-    EXPECT_EQ(entries.size(), 2u + testing::directoryOrder(tree.root()).size());
-    EXPECT_EQ(entries.at(".").attributes & Attribute::Directory, Attribute::Directory);
-    EXPECT_EQ(entries.at("..").attributes & Attribute::Directory, Attribute::Directory);
-    EXPECT_EQ(entries.at("..").attributes & Attribute::Hidden, 0);
-    EXPECT_EQ(entries.at("holiday.jpg").attributes, Attribute::Archive | Attribute::Directory);
-    EXPECT_EQ(entries.at(".hidden").attributes, Attribute::Archive | Attribute::Directory | Attribute::Hidden);
-    EXPECT_EQ(entries.at("folderlink.jpg").attributes,
-              Attribute::Archive | Attribute::SymbolicLink | Attribute::Directory);
-    EXPECT_EQ(entries.at("dangling.jpg").attributes, Attribute::Archive | Attribute::SymbolicLink);
-    EXPECT_EQ(entries.at("big.jpg").attributes, Attribute::Archive | Attribute::SymbolicLink);
-    EXPECT_EQ(entries.at("readonly.jpg").attributes, Attribute::Archive | Attribute::ReadOnly);
-    EXPECT_EQ(entries.at("pipe.jpg").attributes, Attribute::Archive | Attribute::SystemFile);
-    EXPECT_EQ(entries.at("big.raw").size, 5LL << 30);
-}
-
-TEST_F(EnumerationTest, filterWithoutTheDirectoryBitDropsFolders)
-{
-    const auto entries = enumerate(tree.root() + "/*", 0);
-    EXPECT_FALSE(entries.count("holiday.jpg"));
-    EXPECT_FALSE(entries.count("."));
-    EXPECT_FALSE(entries.count(".jpg"));      // hidden
-    EXPECT_FALSE(entries.count("pipe.jpg"));  // system
-    EXPECT_TRUE(entries.count("IMG_0001.JPG"));
-    EXPECT_TRUE(entries.count("readonly.jpg"));
-}
-
-TEST(Enumeration, yieldsEntriesInDirectoryStreamOrder)
-{
-    TempTree tree;
-    for (const char* name : {"b.jpg", "a.jpg", "zz.jpg", "m.jpg", "c.jpg", "other.txt", "k.jpg", "e.jpg"})
-        tree.file(name);
-
-    std::vector<std::string> streamOrder;
-    for (const std::string& name : testing::directoryOrder(tree.root()))
-        if (maskMatches("*.jpg", name))
-            streamOrder.push_back(name);
-
-    std::vector<std::string> yielded;
-    Enumeration enumeration;
-    for (bool found = enumeration.start(tree.root() + "/*.jpg", kJpegFilter); found; found = enumeration.next())
-        yielded.push_back(enumeration.entry().name);
-    EXPECT_EQ(yielded, streamOrder);
-}
-
-TEST(Enumeration, failedStartLeavesNothingOpenAndCloseIsHarmless)
-{
-    const int before = testing::openDescriptorCount();
-    TempTree tree;
-    tree.file("plain.jpg");
-    tree.file("no-match.txt");
-    for (const std::string& searchPath :
-         {std::string(), tree.path("missing/*.jpg"), tree.path("plain.jpg/*"), tree.root() + "/*.jpg.none"}) {
-        Enumeration enumeration;
-        EXPECT_FALSE(enumeration.start(searchPath, kJpegFilter)) << searchPath;
-        enumeration.close();
-        enumeration.close();
-        EXPECT_FALSE(enumeration.next());
-    }
-    EXPECT_EQ(testing::openDescriptorCount(), before);
-}
-
-TEST(Enumeration, releasesItsStreamWhenAnExceptionPasses)
-{
-    TempTree tree;
-    tree.file("a.jpg");
-    tree.file("b.jpg");
-    const int before = testing::openDescriptorCount();
-    EXPECT_THROW(
-        {
-            Enumeration enumeration;
-            ASSERT_TRUE(enumeration.start(tree.root() + "/*.jpg", kJpegFilter));
-            EXPECT_GT(testing::openDescriptorCount(), before);
-            throw std::runtime_error("out of memory");
-        },
-        std::runtime_error);
-    EXPECT_EQ(testing::openDescriptorCount(), before);
 }
 
 TEST(ExistenceTest, answersForAnyKindOfEntryAndFollowsLinks)
@@ -251,14 +74,13 @@ TEST(ExistenceTest, answersForAnyKindOfEntryAndFollowsLinks)
     EXPECT_FALSE(pathExists(tree.path("ABSENT.NEF")));
     EXPECT_FALSE(pathExists(""));
 
-    Enumeration open;
-    tree.file("IMG.jpg");
-    ASSERT_TRUE(open.start(tree.root() + "/*.jpg", kJpegFilter));
-    EXPECT_TRUE(open.existsInFolder("DIR.NEF"));
-    EXPECT_TRUE(open.existsInFolder("LINK.NEF"));
-    EXPECT_FALSE(open.existsInFolder("DANGLING.NEF"));
-    EXPECT_FALSE(open.existsInFolder("ABSENT.NEF"));
-    EXPECT_TRUE(open.existsInFolder("DIR.NEF/.."));
+    // Below a file, and through a link to a folder.
+    EXPECT_FALSE(pathExists(tree.path("IMG.NEF/")));
+    EXPECT_FALSE(pathExists(tree.path("IMG.NEF/x")));
+    tree.link("DIR.NEF", "DIRLINK");
+    tree.file("DIR.NEF/inside.NEF");
+    EXPECT_TRUE(pathExists(tree.path("DIRLINK/inside.NEF")));
+    EXPECT_TRUE(pathExists(tree.path("DIR.NEF/..")));
 }
 
 TEST(ExistenceTest, answersFalseBelowAFolderThatMayNotBeSearched)
@@ -270,11 +92,10 @@ TEST(ExistenceTest, answersFalseBelowAFolderThatMayNotBeSearched)
     tree.chmod("locked", 0644);  // readable, not searchable
     const std::string locked = tree.path("locked/");
 
-    EXPECT_TRUE(testing::runAsNobody([&] {
-        Enumeration enumeration;
-        // The names can be read, but no status: nothing is yielded.
-        return !pathExists(locked + "IMG.NEF") && !enumeration.start(locked + "*", kSubfolderFilter);
-    }));
+    EXPECT_TRUE(testing::runAsNobody([&] { return !pathExists(locked + "IMG.NEF") && isFolder(locked); }));
+    // Searchable without being readable: the name is enough.
+    tree.chmod("locked", 0711);
+    EXPECT_TRUE(testing::runAsNobody([&] { return pathExists(locked + "IMG.NEF") && isFolder(locked); }));
 }
 
 TEST(FolderTest, followsLinksAndAnswersFalseForAnythingButAFolder)
@@ -288,6 +109,8 @@ TEST(FolderTest, followsLinksAndAnswersFalseForAnythingButAFolder)
     EXPECT_TRUE(isFolder(tree.path("real")));
     EXPECT_TRUE(isFolder(tree.path("real/")));
     EXPECT_TRUE(isFolder(tree.path("link")));
+    tree.link("link", "linkToLink");
+    EXPECT_TRUE(isFolder(tree.path("linkToLink")));
     EXPECT_FALSE(isFolder(tree.path("file")));
     EXPECT_FALSE(isFolder(tree.path("dangling")));
     EXPECT_FALSE(isFolder(tree.path("absent")));

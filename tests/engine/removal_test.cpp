@@ -27,14 +27,6 @@ namespace {
 using testing::RecordingWindow;
 using testing::TempTree;
 
-// Scans the folder into the window, subfolders included.
-void scanInto(RecordingWindow& window, const std::string& folder)
-{
-    window.subfolders = true;
-    std::int64_t totalSize = 0;
-    testing::scanInto(window, totalSize, folder);
-}
-
 // Runs the deletion pass and takes the removed entries out of the list.
 void deleteListed(RecordingWindow& window)
 {
@@ -50,7 +42,7 @@ struct ThreePairs {
             tree.file(std::string(name) + ".jpg", 10);
             tree.file(std::string(name) + ".NEF", 20);
         }
-        scanInto(window, tree.root());
+        testing::scanInto(window, tree.root());
     }
     bool companionsKept() const { return tree.exists("a.NEF") && tree.exists("b.NEF") && tree.exists("c.NEF"); }
     TempTree tree;
@@ -97,7 +89,7 @@ TEST(RemovalPass, aReadOnlyFileGoesAndALinkGoesItselfNeverItsTarget)
     tree.link("target.dat", "link.jpg");
     tree.file("link.NEF", 1);
     RecordingWindow window;
-    scanInto(window, tree.root());
+    testing::scanInto(window, tree.root());
     ASSERT_EQ(window.files.size(), 2u);
 
     deleteListed(window);
@@ -113,7 +105,7 @@ TEST(RemovalPass, aPathListedTwiceIsDeletedOnceAndItsEarlierEntryStays)
     ThreePairs pairs;
     // A second scan appended to the same list.
     const std::vector<std::string> once = pairs.window.files;
-    scanInto(pairs.window, pairs.tree.root());
+    testing::scanInto(pairs.window, pairs.tree.root());
     ASSERT_EQ(pairs.window.files.size(), 6u);
     deleteListed(pairs.window);
     EXPECT_EQ(pairs.window.files, once);
@@ -137,7 +129,8 @@ TEST(RemovalPass, keepsFilesAndEntriesInAFolderThatMayNotBeWritten)
     const std::string root = tree.root();
     EXPECT_TRUE(testing::runAsNobody([&] {
         RecordingWindow window;
-        scanInto(window, root);
+        window.subfolders = true;
+        testing::scanInto(window, root);
         if (window.files.size() != 2)
             return false;
         deleteListed(window);
@@ -169,7 +162,7 @@ TEST(RemovalPass, tellsOfEachFileOnceWhenEveryOtherOneStays)
         tree.file(std::to_string(i) + ".NEF", 1);
     }
     RecordingWindow window;
-    scanInto(window, tree.root());
+    testing::scanInto(window, tree.root());
     ASSERT_EQ(window.files.size(), 400u);
     for (int i = 0; i < 400; i += 2)
         ASSERT_EQ(::unlink(tree.path(std::to_string(i) + ".NEF").c_str()), 0);
@@ -193,7 +186,7 @@ TEST(RemovalPass, reachesNamesThatAreNotUtf8ByTheirExactBytes)
     tree.file("bad\xef\xbf\xbd\xef\xbf\xbd name.jpg");  // what a lossy decoding would make of it
 
     RecordingWindow window;
-    scanInto(window, tree.root());
+    testing::scanInto(window, tree.root());
     ASSERT_EQ(window.files, std::vector<std::string>{tree.path(name)});
     deleteListed(window);
     EXPECT_FALSE(tree.exists(name));
@@ -219,7 +212,7 @@ TEST_P(RemovalAfterAChange, leavesTheFileAndItsRawFileAndSaysWhy)
     tree.file("x.jpg", 6);
     tree.file("x.NEF", 60);
     RecordingWindow window;
-    scanInto(window, tree.root());
+    testing::scanInto(window, tree.root());
     ASSERT_EQ(window.files.size(), 2u);
 
     GetParam().make(tree);
@@ -343,7 +336,8 @@ TEST_P(RemovalAfterTheFolderChanged, removesNothingButTheEntriesItListed)
     tree.file("T/y.NEF", 1);
 
     RecordingWindow window;
-    scanInto(window, tree.path("T"));
+    window.subfolders = true;
+    testing::scanInto(window, tree.path("T"));
     ASSERT_EQ(window.files.size(), 2u);
 
     GetParam().swap(swapped);
@@ -396,7 +390,8 @@ TEST(DeleteAct, takesItsEmptyFolderAlongAndLeavesOneThatHoldsAFileWhereTheNextSc
         tree.file(std::string(folder) + "/p.NEF", 50);
     }
     RecordingWindow window;
-    scanInto(window, tree.root());
+    window.subfolders = true;
+    testing::scanInto(window, tree.root());
     ASSERT_EQ(window.files.size(), 3u);
     const auto positionOf = [&](const char* folder) {
         const auto at = std::find(window.files.begin(), window.files.end(), tree.path(std::string(folder) + "/p.jpg"));
@@ -445,7 +440,8 @@ TEST(DeleteAct, takesItsEmptyFolderAlongAndLeavesOneThatHoldsAFileWhereTheNextSc
     // Once the name is free, the next scan puts the file back.
     ASSERT_EQ(::unlink(tree.path("b/p.jpg").c_str()), 0);
     RecordingWindow next;
-    scanInto(next, tree.root());
+    next.subfolders = true;
+    testing::scanInto(next, tree.root());
     EXPECT_EQ(next.files, std::vector<std::string>{tree.path("b/p.jpg")});
     struct stat back {};
     ASSERT_EQ(::stat(tree.path("b/p.jpg").c_str(), &back), 0);
@@ -495,7 +491,8 @@ TEST(RemovalPass, deletesAFileListedJustBelowThePathLimitAndListsNothingAbove)
     }
 
     RecordingWindow window;
-    scanInto(window, tree.path("d"));
+    window.subfolders = true;
+    testing::scanInto(window, tree.path("d"));
     ASSERT_EQ(window.files, std::vector<std::string>{tree.path(relative) + "/" + fits});
     EXPECT_EQ(window.unreadable, std::vector<std::string>{tree.path(relative) + "/: File name too long"});
     deleteListed(window);

@@ -89,16 +89,10 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-void scanInto(RecordingWindow& window, const std::string& folder)
-{
-    std::int64_t totalSize = 0;
-    testing::scanInto(window, totalSize, folder);
-}
-
 // Scans the folder and moves what it lists to the trash.
 RemovalResult trashListed(RecordingWindow& window, const std::string& folder, TrashAct& act)
 {
-    scanInto(window, folder);
+    testing::scanInto(window, folder);
     return RemoveListedFiles(window.listed, window, act, "JPEG", Removal::Trash);
 }
 
@@ -206,7 +200,7 @@ TEST(Trash, aFileThatStaysLeavesNoRecordBehind)
     tree.file("b.jpg");
     tree.file("b.NEF", 1);
     RecordingWindow window;
-    scanInto(window, tree.root());
+    testing::scanInto(window, tree.root());
     ASSERT_EQ(::unlink(tree.path("b.NEF").c_str()), 0);
     TrashAct act;
     RemoveListedFiles(window.listed, window, act, "JPEG", Removal::Trash);
@@ -476,7 +470,7 @@ TEST(Trash, onACardSkipsANameTakenByAFileWithoutARecord)
     // The act alone, as the pass calls it: the card's driver numbers files
     // anew when they move, which the pass's own proof has to allow for.
     RecordingWindow window;
-    scanInto(window, card.root() + "/DCIM");
+    testing::scanInto(window, card.root() + "/DCIM");
     ASSERT_EQ(window.listed.size(), 1u);
     const ListedFiles::File file = window.listed.at(0);
     const Folder folder = Folder::open(file.folder.systemPath);
@@ -537,7 +531,7 @@ pid_t passHaltedInTheTrash(const std::string& folder)
     if (child == 0) {
         ::close(pipeEnds[0]);
         RecordingWindow window;
-        scanInto(window, folder);
+        testing::scanInto(window, folder);
         HaltsAfterWithdrawal act(pipeEnds[1]);
         RemoveListedFiles(window.listed, window, act, "JPEG", Removal::Trash);
         _exit(4);

@@ -6,9 +6,7 @@
 #include "scan.h"
 
 #include "enumeration.h"
-#include "fsrules.h"
 #include "recordingwindow.h"
-#include "sizetext.h"
 #include "temptree.h"
 #include "unprivileged.h"
 
@@ -18,6 +16,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -57,6 +56,42 @@ std::optional<std::int64_t> regularFileSize(const std::string& path)
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return status.st_size;
+}
+
+// Any kind of entry, links followed: a dangling link is none.
+bool entryExists(const std::string& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0;
+}
+
+// The RAW file's path beside a JPEG file, as the companion rule names it: the
+// JPEG path without its ".jpg", then a dot and the extension as given.
+std::string companionOf(const std::string& jpeg, const std::string& extension)
+{
+    const std::string stem = jpeg.size() >= 4 && jpeg.ends_with(".jpg") ? jpeg.substr(0, jpeg.size() - 4) : jpeg;
+    return stem + "." + extension;
+}
+
+// The total as the status line writes it: whole bytes below 1 KiB, else two
+// decimals of the largest unit of 1024 it reaches, halves rounded up.
+std::string sizeText(std::int64_t bytes)
+{
+    static const char* const units[] = {"KB", "MB", "GB", "TB"};
+    if (bytes < 1024)
+        return std::to_string(bytes) + " bytes";
+    int unit = 0;
+    while (unit < 3 && bytes >= std::int64_t{1} << (10 * (unit + 2)))
+        ++unit;
+    const std::int64_t divisor = std::int64_t{1} << (10 * (unit + 1));
+    // Hundredths of the unit, rounded half up: the whole units, and the rest
+    // in hundredths of a unit (rest * 100 + divisor / 2) / divisor.
+    const std::int64_t rest = bytes % divisor;
+    const std::int64_t hundredths = bytes / divisor * 100 + (rest * 200 + divisor) / (2 * divisor);
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld.%02lld %s", static_cast<long long>(hundredths / 100),
+                  static_cast<long long>(hundredths % 100), units[unit]);
+    return text;
 }
 
 std::string lower(std::string text)
@@ -112,8 +147,8 @@ std::vector<std::pair<std::string, std::int64_t>> referenceFiles(const std::stri
         Enumeration jpegs;
         for (bool found = jpegs.start(path + "*.jpg", kJpegFilter); found; found = jpegs.next()) {
             const std::string jpeg = path + jpegs.entry().name;
-            const std::string companion = companionPath(jpeg, rule.extensions.front());
-            if (companion != jpeg && pathExists(companion) && !sameFile(companion, jpeg))
+            const std::string companion = companionOf(jpeg, rule.extensions.front());
+            if (companion != jpeg && entryExists(companion) && !sameFile(companion, jpeg))
                 listed.emplace_back(jpeg, jpegs.entry().size);
         }
         return listed;
@@ -160,17 +195,17 @@ std::vector<std::pair<std::string, std::int64_t>> referenceFiles(const std::stri
 // speed: the same calls on the window as the scan makes.
 void referenceScan(RecordingWindow& window, std::int64_t& totalSize, const std::string& folder)
 {
-    const std::string path = completeFolderPath(folder);
+    const std::string path = folder.empty() ? "/" : folder.ends_with('/') ? folder : folder + "/";
     window.setStatusText("Scanning " + path);
     const MatchRule rule = window.rule();
     for (const auto& [file, size] : referenceFiles(path, rule)) {
         window.calls.push_back("append:" + file);
         window.files.push_back(file);
         window.folders.push_back(identityAt(path));
-        totalSize = addSize(totalSize, size);
+        totalSize += size;
     }
-    window.setStatusText(std::to_string(window.count()) + " " + rule.listedKind()
-                         + " file(s) found. Total file size: " + FormatSize(totalSize));
+    window.setStatusText(std::to_string(window.count()) + (rule.kind == MatchRule::Kind::Orphans ? " RAW" : " JPEG")
+                         + " file(s) found. Total file size: " + sizeText(totalSize));
     if (!window.includeSubfolders())
         return;
     std::vector<std::string> subfolders;

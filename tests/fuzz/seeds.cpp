@@ -66,7 +66,36 @@ int main(int argc, char** argv)
     // A JPEG stream of fill bytes and segments before its Exif segment, and
     // one whose segment lengths are too short.
     std::string jpeg = t::jpegWithCapture(kShot);
-    write("jpeg-fill-bytes", "\xFF\xD8" + std::string(6, '\xFF') + "\xE0\x00\x04xx\xFF\xD0" + jpeg.substr(2));
+    write("jpeg-fill-bytes",
+          "\xFF\xD8" + std::string(6, '\xFF') + std::string("\xE0\x00\x04xx\xFF\xD0", 7) + jpeg.substr(2));
+    // Fill bytes before every segment, more of them with the segments than
+    // the bound of segments.
+    std::string filled = "\xFF\xD8";
+    for (int i = 0; i < 6; ++i)
+        filled += std::string(4, '\xFF') + std::string("\xFF\xE0\x00\x06JFIF", 8);
+    write("jpeg-fill-before-every-segment", filled + std::string(4, '\xFF') + jpeg.substr(2));
+    // More fill bytes than are passed over.
+    write("jpeg-fill-beyond-bound", "\xFF\xD8" + std::string(5000, '\xFF') + jpeg.substr(2));
+    // An empty Exif segment, and one whose TIFF structure is no such thing,
+    // before the one that says something.
+    write("jpeg-empty-exif-first", "\xFF\xD8"
+                                       + std::string("\xFF\xE1\x00\x08"
+                                                     "Exif\0\0",
+                                                     10)
+                                       + jpeg.substr(2));
+    write("jpeg-exif-without-tiff-first", "\xFF\xD8"
+                                              + std::string("\xFF\xE1\x00\x0E"
+                                                            "Exif\0\0II*\0\xFF\xFF",
+                                                            16)
+                                              + jpeg.substr(2));
+    // Text fields with bytes after their NUL, and a time in another form.
+    CaptureTags junk = kShot;
+    junk.make = std::string("NIKON CORPORATION\0\x01junk", 23);
+    junk.model = std::string("Z\0\x01", 3);
+    write("jpeg-text-after-nul", t::jpegWithCapture(junk));
+    CaptureTags dashes = kShot;
+    dashes.time = "2024-05-01 10:00:00";
+    write("tiff-time-with-dashes", t::tiffRawWithCapture(dashes, 64));
     std::string shortSegment = jpeg;
     shortSegment[4] = 0;
     shortSegment[5] = 1;
@@ -118,6 +147,8 @@ int main(int argc, char** argv)
     damaged = crw;
     damaged[damaged.find(std::string("\x07\x28", 2)) + 1] = '\x68';
     write("crw-camera-in-table", damaged);
+    // A CRW whose image properties lie between its first and last 4 KiB.
+    write("crw-properties-between", t::crwWithCapture(kCanonShot, 5000, 5000));
 
     if (!written) {
         std::fprintf(stderr, "%s: cannot write the corpus\n", folder.c_str());

@@ -265,7 +265,7 @@ std::uint32_t secondsOf(const std::string& time)
 
 }  // namespace
 
-std::string crwWithCapture(const CaptureTags& tags)
+std::string crwWithCapture(const CaptureTags& tags, std::size_t imageBytes, std::size_t previewBytes)
 {
     const Writer writer(false);
     std::vector<HeapValue> camera;
@@ -279,13 +279,15 @@ std::string crwWithCapture(const CaptureTags& tags)
     if (!tags.time.empty())
         properties.push_back({0x180e, writer.u32(secondsOf(tags.time)) + writer.u32(0) + writer.u32(0)});
     properties.push_back({0x2807, heap(camera)});
-    const std::string root = heap({{0x2005, std::string(8192, '\x5A')}, {0x300a, heap(properties)}});
+    std::vector<HeapValue> root{{0x2005, std::string(imageBytes, '\x5A')}, {0x300a, heap(properties)}};
+    if (previewBytes > 0)
+        root.push_back({0x2007, std::string(previewBytes, 'P')});
     std::string out("II", 2);
     writer.u32(out, 26);
     out += "HEAPCCDR";
     writer.u32(out, 0x00010002);
     out += std::string(8, '\0');
-    return out + root;
+    return out + heap(root);
 }
 
 std::string rafWithCapture(const CaptureTags& tags)

@@ -45,7 +45,9 @@ std::string orfWithCapture(const CaptureTags& tags);
 // Canon's CRW (CIFF): Make and Model in the camera object of the image
 // properties, the capture time as seconds since 1970 in the image
 // properties. It holds no fraction of the second nor a serial number here.
-std::string crwWithCapture(const CaptureTags& tags);
+// The root heap holds imageBytes of image data, then the image properties,
+// then previewBytes of a JPEG preview, then its table at the end.
+std::string crwWithCapture(const CaptureTags& tags, std::size_t imageBytes = 8192, std::size_t previewBytes = 0);
 
 // A Fujifilm RAF file: its header gives where its JPEG preview, which holds
 // the capture data, lies.

@@ -137,4 +137,12 @@ inline bool scanInto(RecordingWindow& window, std::int64_t& totalSize, const std
     return result.completed;
 }
 
+// The same where the total is not asked for: the window's own settings
+// (its rule, whether subfolders are included) decide what is listed.
+inline bool scanInto(RecordingWindow& window, const std::string& folder)
+{
+    std::int64_t totalSize = 0;
+    return scanInto(window, totalSize, folder);
+}
+
 }  // namespace pairsweep::testing

@@ -71,10 +71,14 @@ void TempTree::folder(const std::string& relative, unsigned mode) const
 
 void TempTree::file(const std::string& relative, std::int64_t size) const
 {
+    write(relative, std::string(static_cast<size_t>(size), 'x'));
+}
+
+void TempTree::write(const std::string& relative, const std::string& bytes) const
+{
     const int fd = ::open(path(relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     check(fd >= 0, "create " + relative);
-    const std::string data(static_cast<size_t>(size), 'x');
-    const bool written = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     ::close(fd);
     check(written, "write " + relative);
 }

@@ -22,7 +22,8 @@ public:
     std::string path(const std::string& relative) const;
 
     void folder(const std::string& relative, unsigned mode = 0755) const;
-    void file(const std::string& relative, std::int64_t size = 0) const;
+    void file(const std::string& relative, std::int64_t size = 0) const;      // of 'x' bytes
+    void write(const std::string& relative, const std::string& bytes) const;  // a file holding these bytes
     void sparseFile(const std::string& relative, std::int64_t size) const;
     void link(const std::string& target, const std::string& relative) const;
     void fifo(const std::string& relative) const;
