@@ -47,21 +47,24 @@ int main(int argc, char* argv[])
     }
     Store store;
     std::vector<std::string> extensions;
+    bool orphans = false;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "-i")
             store.request.ignoreCase = true;
         else if (option == "--orphans")
-            store.request.kind = pairsweep::MatchRule::Kind::Orphans;
+            orphans = true;
         else if (option == "--any-raw")
             extensions.insert(extensions.end(), {PAIRSWEEP_RAW_EXTENSIONS});
         else if (option == "-e" && i + 1 < argc)
             extensions.emplace_back(argv[++i]);
     }
-    store.request.extensions = extensions.empty() ? std::vector<std::string>{"NEF"} : extensions;
-    if (store.request.kind != pairsweep::MatchRule::Kind::Orphans
-        && (store.request.ignoreCase || store.request.extensions.size() != 1))
-        store.request.kind = pairsweep::MatchRule::Kind::Pairs;
+    if (extensions.empty())
+        extensions.emplace_back("NEF");
+    const bool ignoreCase = store.request.ignoreCase;
+    store.request = orphans                                ? pairsweep::MatchRule::orphans(extensions, ignoreCase)
+                    : ignoreCase || extensions.size() != 1 ? pairsweep::MatchRule::pairs(extensions, ignoreCase)
+                                                           : pairsweep::MatchRule::companion(extensions.front());
 
     // The scan's own buffers come and go; what stays is the list.
     const auto heapInUse = [] {

@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < count; ++i) {
         const std::string name = "photo" + std::to_string(i) + ".jpg";
         const int fd = ::openat(aside, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0) {
+        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())
+            || ::fsync(fd) != 0) {
             std::perror(name.c_str());
             return 1;
         }

@@ -73,11 +73,7 @@ pairsweep::MatchRule ruleNamed(const std::string& name)
 {
     if (name == "default")
         return pairsweep::MatchRule::companion("NEF");
-    pairsweep::MatchRule rule;
-    rule.kind = pairsweep::MatchRule::Kind::Pairs;
-    rule.extensions = {"NEF"};
-    rule.ignoreCase = true;
-    return rule;
+    return pairsweep::MatchRule::pairs({"NEF"}, true);
 }
 
 enum class AsideFolder { CarriedAlong, MadePerFolder };

@@ -35,7 +35,7 @@ constexpr int kSomethingFailed = 1;
 
 bool confirmed(const Options& options)
 {
-    const std::string kind = options.listedKind();
+    const std::string kind = options.rule().listedKind();
     const std::string question =
         options.action == Action::Trash
             ? "Are you sure you want to move the listed " + kind + " files to the trash?\n\n"
@@ -71,7 +71,7 @@ int actOnListed(ConsoleFrontEnd& console)
         const pairsweep::cli::StopOnSignals stopOnSignals;
         result = pairsweep::RemoveListedFiles(
             console.files(), console, trash ? static_cast<pairsweep::RemovalAct&>(toTrash) : unlink,
-            options.listedKind(), trash ? pairsweep::Removal::Trash : pairsweep::Removal::Delete);
+            options.rule().listedKind(), trash ? pairsweep::Removal::Trash : pairsweep::Removal::Delete);
     }
     console.status().finish();
     // In list order: the pass met them last first.
@@ -117,7 +117,7 @@ void tellWhatTheScanPassedOver(ConsoleFrontEnd& console, const pairsweep::ScanRe
                      "taken without -i; -i (--ignore-case) takes every spelling\n",
                      result.otherJpegNames);
     const pairsweep::MatchRule rule = console.rule();
-    if (result.count > 0 || rule.kind == pairsweep::MatchRule::Kind::Orphans)
+    if (result.count > 0 || !rule.readsHeaders())
         return;
     for (const std::string& extension : rule.extensions) {
         std::string unlikely = pairsweep::unlikelyExtensionText(extension);

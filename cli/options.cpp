@@ -175,14 +175,10 @@ const std::vector<std::string>& wellKnownRawExtensions()
 
 MatchRule Options::rule() const
 {
-    MatchRule rule;
-    rule.extensions = extensions;
-    rule.ignoreCase = ignoreCase;
+    MatchRule rule = orphans                                ? MatchRule::orphans(extensions, ignoreCase)
+                     : ignoreCase || extensions.size() != 1 ? MatchRule::pairs(extensions, ignoreCase)
+                                                            : MatchRule::companion(extensions.front());
     rule.provenPairsOnly = strictPairs;
-    if (orphans)
-        rule.kind = MatchRule::Kind::Orphans;
-    else if (ignoreCase || extensions.size() != 1)
-        rule.kind = MatchRule::Kind::Pairs;
     return rule;
 }
 

@@ -33,8 +33,6 @@ struct Options {
     // The original scan serves exactly one extension compared through the
     // file system; everything else is matched from each folder's listing.
     MatchRule rule() const;
-    // "JPEG" or "RAW": what the listed files are, in every text about them.
-    const char* listedKind() const { return orphans ? "RAW" : "JPEG"; }
 };
 
 // The extensions --any-raw stands for.

@@ -19,8 +19,8 @@ std::string completeFolderPath(std::string_view path)
 
 std::string companionPath(std::string_view jpegPath, std::string_view extension)
 {
-    constexpr std::string_view jpg = ".jpg";
-    std::string companion(jpegPath.ends_with(jpg) ? jpegPath.substr(0, jpegPath.size() - jpg.size()) : jpegPath);
+    std::string companion(jpegPath.ends_with(kJpegEnding) ? jpegPath.substr(0, jpegPath.size() - kJpegEnding.size())
+                                                          : jpegPath);
     companion += '.';
     companion += extension;
     return companion;

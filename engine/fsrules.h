@@ -13,6 +13,10 @@ namespace pairsweep {
 // Empty becomes "/", a path ending in "/" stays, anything else gets "/" added.
 std::string completeFolderPath(std::string_view path);
 
+// What a JPEG file's name ends in, byte for byte: only ".jpg" in lower case
+// is taken by the program's own rule (the camera rules take more spellings).
+inline constexpr std::string_view kJpegEnding = ".jpg";
+
 // The JPEG path with its final ".jpg" replaced by "." and the extension,
 // which is used exactly as given.
 std::string companionPath(std::string_view jpegPath, std::string_view extension);

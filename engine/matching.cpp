@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "matching.h"
 
+#include "folderwatch.h"
 #include "fsrules.h"
 #include "putback.h"
 
@@ -200,90 +201,44 @@ struct Match {
     std::string rawEndings;  // pairs: every RAW file's ending, each behind a "/"
 };
 
-class Matcher {
+// What one reading of a folder offers a rule as it lists the folder: the
+// entries, lookups relative to the folder, the files listed so far, and the
+// first error met that leaves the reading in doubt.
+class Listing {
 public:
-    Matcher(int fd, const Contents& contents, const MatchRule& rule)
-        : fd_(fd)
-        , contents_(contents)
-        , rule_(rule)
-    {
-    }
-
-    std::vector<Match> run()
-    {
-        switch (rule_.kind) {
-        case MatchRule::Kind::Companion: companions(); break;
-        case MatchRule::Kind::Pairs: pairs(); break;
-        case MatchRule::Kind::Orphans: orphans(); break;
-        }
-        // Whatever could not be read might have been the JPEG file beside a
-        // RAW file, so an incomplete folder offers none as an orphan.
-        if (rule_.kind == MatchRule::Kind::Orphans && (error_ != 0 || contents_.error != 0))
-            matches_.clear();
-        return std::move(matches_);
-    }
-
-    int error() const { return error_; }
-
-private:
     using Item = Contents::Item;
 
-    // The entries by name, for the lookups of the companion rule.
-    void index()
+    Listing(int folder, const Contents& entries, const MatchRule& pairing)
+        : fd(folder)
+        , contents(entries)
+        , rule(pairing)
     {
-        byName_.reserve(contents_.items.size());
-        for (std::size_t i = 0; i < contents_.items.size(); ++i)
-            byName_.emplace_back(contents_.name(contents_.items[i]), i);
-        std::sort(byName_.begin(), byName_.end());
     }
 
-    const Item* itemNamed(std::string_view name) const
-    {
-        const auto at = std::lower_bound(byName_.begin(), byName_.end(), std::pair(name, std::size_t{0}));
-        return at != byName_.end() && at->first == name ? &contents_.items[at->second] : nullptr;
-    }
+    const int fd;
+    const Contents& contents;
+    const MatchRule& rule;
+    std::vector<Match> matches;
+    int error = 0;
 
-    void companions()
+    std::string_view name(const Item& item) const { return contents.name(item); }
+
+    // The entry of the listing with that name, if any.
+    const Item* itemNamed(std::string_view name)
     {
-        constexpr std::string_view jpg = ".jpg";
-        const std::string& extension = rule_.extensions.front();
-        for (std::size_t i = 0; i < contents_.items.size(); ++i) {
-            const Item& item = contents_.items[i];
-            const std::string_view name = contents_.name(item);
-            if (item.type == DT_DIR || !name.ends_with(jpg))
-                continue;
-            if (byName_.empty())
-                index();
-            const std::string companion = companionPath(name, extension);
-            // A file is never its own companion.
-            if (companion == name)
-                continue;
-            Match match{i, {}, std::string::npos, false, {}};
-            if (!statusOf(fd_, contents_.cName(item), match.status, error_) || S_ISDIR(match.status.followed.st_mode))
-                continue;
-            const Item* listed = itemNamed(companion);
-            if (listed && typeKnown(listed->type) && !S_ISLNK(match.status.own.st_mode)) {
-                // Another entry of the listing, and no link from the
-                // candidate to it: no lookup needed.
-                if (sameFileUnderAnotherName(fd_, contents_.cName(*listed), listed->inode, match.status.followed,
-                                             error_))
-                    continue;
-            } else {
-                // A link, an entry of unknown type, or a name the listing does
-                // not hold but the file system finds: that one may ignore case.
-                struct stat found {};
-                if (!followedStatusOf(fd_, companion.c_str(), found, error_))
-                    continue;
-                if (sameObject(found, match.status.followed))
-                    continue;
-                // Found only under another spelling of the candidate's own
-                // name: that is the candidate itself, whatever inode number a
-                // FUSE file system hands out for the other spelling.
-                if (!listed && sameNameToALenientFileSystem(companion, name))
-                    continue;
-            }
-            matches_.push_back(match);
+        if (byName_.empty()) {
+            byName_.reserve(contents.items.size());
+            for (std::size_t i = 0; i < contents.items.size(); ++i)
+                byName_.emplace_back(contents.name(contents.items[i]), i);
+            std::sort(byName_.begin(), byName_.end());
         }
+        const auto at = std::lower_bound(byName_.begin(), byName_.end(), std::pair(name, std::size_t{0}));
+        return at != byName_.end() && at->first == name ? &contents.items[at->second] : nullptr;
+    }
+
+    bool statusOf(const Item& item, Status& status)
+    {
+        return pairsweep::statusOf(fd, contents.cName(item), status, error);
     }
 
     // The status of a regular file, or of the regular file a link leads to;
@@ -292,28 +247,315 @@ private:
     {
         if (item.type != DT_REG && typeKnown(item.type))
             return false;
-        return statusOf(fd_, contents_.cName(item), status, error_) && S_ISREG(status.followed.st_mode);
+        return statusOf(item, status) && S_ISREG(status.followed.st_mode);
     }
 
-    void pairs()
+    // Whether an entry is a RAW file beside the JPEG file of that status, and
+    // not the JPEG file itself under another name.
+    bool isRawFileBeside(const Item& raw, const Status& jpegStatus)
     {
+        if (raw.type == DT_REG && !S_ISLNK(jpegStatus.own.st_mode))
+            return !sameFileUnderAnotherName(fd, contents.cName(raw), raw.inode, jpegStatus.followed, error);
+        if (raw.type != DT_REG && typeKnown(raw.type))
+            return false;
+        struct stat status {};
+        return followedStatusOf(fd, contents.cName(raw), status, error) && S_ISREG(status.st_mode)
+               && !sameObject(status, jpegStatus.followed);
+    }
+
+private:
+    std::vector<std::pair<std::string_view, std::size_t>> byName_;
+};
+
+// A lookup that failed: only "no such file" is an answer; anything else is a
+// doubt, which keeps the file with the system's reason.
+Doubt failedLookup(int error, const char* absent)
+{
+    if (error == ENOENT)
+        return {absent, 0};
+    return {errorText(error), error};
+}
+
+// What the JPEG file's own header keeps it for, whatever its RAW file says.
+std::optional<Doubt> jpegDoubt(const CapturedFile& jpeg)
+{
+    switch (jpeg.state) {
+    case CapturedFile::State::Read: return std::nullopt;
+    case CapturedFile::State::Changed:
+    case CapturedFile::State::NotAFile: return Doubt{kChangedSinceScan};
+    case CapturedFile::State::Absent:
+    case CapturedFile::State::Failed: return Doubt{errorText(jpeg.error), jpeg.error};
+    case CapturedFile::State::Unread: break;
+    }
+    return Doubt{kChangedSinceScan};
+}
+
+}  // namespace
+
+// What a rule checks again of the files of one folder, for the run of its
+// files: right before each step, by what was read before it, and after the
+// file left its name, of the folder as it is then. The file is known by then
+// to be the listed one, and what moved to be what was looked at.
+class RuleCheck {
+public:
+    virtual ~RuleCheck() = default;
+    virtual std::optional<Doubt> beforeStep(std::string_view systemName, const EntryStamp& listed,
+                                            const CapturedPair& headers, std::size_t& raw) = 0;
+    virtual std::optional<Doubt> prove(std::string_view systemName, const struct stat& left,
+                                       const CapturedPair& headers, std::size_t raw) = 0;
+    // The entry of that name went in this pass.
+    virtual void acted(std::string_view /*systemName*/) {}
+};
+
+class PairingRule {
+public:
+    virtual ~PairingRule() = default;
+    virtual const char* listedKind() const { return "JPEG"; }
+    virtual bool readsHeaders() const { return true; }
+    virtual bool isSidecar(std::string_view /*systemName*/, const MatchRule& /*rule*/) const { return false; }
+    // Lists the files of a folder's reading.
+    virtual void list(Listing& listing) const = 0;
+    // Whether a folder's names that end in another spelling of ".jpg" are
+    // counted, as ones this rule never takes.
+    virtual bool countsOtherSpellings() const { return false; }
+    // The names of the RAW files that a listed file was listed for.
+    virtual std::vector<std::string> rawNamesOf(std::string_view systemName, std::string_view rawEndings,
+                                                const MatchRule& rule) const = 0;
+    virtual std::unique_ptr<RuleCheck> check(const Folder& folder, const MatchRule& rule) const = 0;
+};
+
+namespace {
+
+// A JPEG file's step, under either JPEG rule: before it, what the headers
+// say; after it, a RAW file is beside it now, not the file itself, and the
+// very file whose header was read.
+class JpegCheck : public RuleCheck {
+public:
+    JpegCheck(const Folder& folder, const MatchRule& rule)
+        : folder_(folder)
+        , rule_(rule)
+    {
+    }
+
+    std::optional<Doubt> beforeStep(std::string_view /*systemName*/, const EntryStamp& /*listed*/,
+                                    const CapturedPair& headers, std::size_t& raw) override
+    {
+        if (std::optional<Doubt> doubt = jpegDoubt(headers.jpeg))
+            return doubt;
+        // Another RAW file of the same name may yet hold the shot; of those
+        // that do not, the one that tells most is named.
+        std::optional<Doubt> telling;
+        for (std::size_t i = 0; i < headers.raws.size(); ++i) {
+            std::optional<Doubt> doubt = headersDoubt(headers.jpeg, headers.raws[i].second, rule_);
+            if (!doubt) {
+                raw = i;
+                return std::nullopt;
+            }
+            if (!telling || telling->reason == kRawFileGone)
+                telling = std::move(doubt);
+        }
+        return telling ? telling : Doubt{kRawFileGone};
+    }
+
+    std::optional<Doubt> prove(std::string_view systemName, const struct stat& left, const CapturedPair& headers,
+                               std::size_t raw) override
+    {
+        const EntryStamp jpeg = S_ISLNK(left.st_mode) ? headers.jpeg.stamp : stampOf(left);
+        // The RAW file chosen before the step, or, where none was read, any
+        // other of the name that is found to be one now.
+        std::optional<Doubt> telling;
+        for (std::size_t i = raw; i < headers.raws.size(); ++i) {
+            const auto& [name, read] = headers.raws[i];
+            if (i != raw && read.state != CapturedFile::State::Unread)
+                continue;
+            std::optional<Doubt> doubt = rawFileNow(systemName, name, read, jpeg);
+            if (!doubt)
+                return std::nullopt;
+            if (!telling || telling->reason == kRawFileGone)
+                telling = std::move(doubt);
+        }
+        return telling ? telling : Doubt{kRawFileGone};
+    }
+
+protected:
+    // Whether a RAW file's name could stand for the JPEG file's own entry on
+    // this file system, and does: nothing when it is an entry of its own.
+    virtual std::optional<Doubt> ownName(std::string_view /*systemName*/, const std::string& /*raw*/) const
+    {
+        return std::nullopt;
+    }
+
+    const Folder& folder_;
+    const MatchRule& rule_;
+
+private:
+    std::optional<Doubt> rawFileNow(std::string_view systemName, const std::string& name, const CapturedFile& read,
+                                    const EntryStamp& jpeg) const
+    {
+        if (std::optional<Doubt> doubt = ownName(systemName, name))
+            return doubt;
+        // The RAW file as it is now: not the JPEG file under another name,
+        // and the very file whose header was read, or a file with content
+        // where no header needed reading.
+        struct stat found {};
+        if (fstatat(folder_.fd(), name.c_str(), &found, 0) != 0)
+            return failedLookup(errno, kRawFileGone);
+        if (sameObject(stampOf(found), jpeg))
+            return Doubt{kRawFileGone};
+        if (read.state == CapturedFile::State::Unread)
+            return S_ISREG(found.st_mode) && found.st_size > 0 ? std::nullopt
+                                                               : std::optional<Doubt>(Doubt{kRawFileNoFile});
+        if (!sameFile(read.stamp, stampOf(found), folder_.keeping()))
+            return Doubt{kRawFileChanged};
+        return std::nullopt;
+    }
+};
+
+// The companion rule's check: a companion that a lenient file system may take
+// for the file's own name (case ignored, trailing dots dropped) counts only as
+// an entry of its own, which only a reading of the folder can show; it is
+// made before any file of the run leaves its name.
+class CompanionCheck final : public JpegCheck {
+public:
+    CompanionCheck(const Folder& folder, const MatchRule& rule)
+        : JpegCheck(folder, rule)
+    {
+        if (!sameNameToALenientFileSystem("x." + rule.extensions.front(), "x.jpg"))
+            return;
+        read_ = true;
+        Folder again = folder.again();
+        if (!again.isOpen()) {
+            error_ = errno;
+            return;
+        }
+        contents_ = readContents(again);
+        error_ = contents_.error;
+        for (const Contents::Item& item : contents_.items)
+            names_.push_back(contents_.name(item));
+        std::sort(names_.begin(), names_.end());
+    }
+
+private:
+    std::optional<Doubt> ownName(std::string_view systemName, const std::string& raw) const override
+    {
+        if (!sameNameToALenientFileSystem(raw, systemName))
+            return std::nullopt;
+        if (!read_)
+            return Doubt{kRawFileGone};
+        if (error_ != 0)
+            return Doubt{errorText(error_), error_};
+        if (!std::binary_search(names_.begin(), names_.end(), std::string_view(raw)))
+            return Doubt{kRawFileGone};
+        return std::nullopt;
+    }
+
+    bool read_ = false;
+    Contents contents_;
+    std::vector<std::string_view> names_;  // sorted
+    int error_ = 0;
+};
+
+// "*.jpg" in lower case, its companion found through the file system.
+class CompanionPairing final : public PairingRule {
+public:
+    void list(Listing& listing) const override
+    {
+        const std::string& extension = listing.rule.extensions.front();
+        for (std::size_t i = 0; i < listing.contents.items.size(); ++i) {
+            const Listing::Item& item = listing.contents.items[i];
+            const std::string_view name = listing.name(item);
+            if (item.type == DT_DIR)
+                continue;
+            const std::optional<std::string> companion = companionOf(name, extension);
+            if (!companion)
+                continue;
+            Match match{i, {}, std::string::npos, false, {}};
+            if (!listing.statusOf(item, match.status) || S_ISDIR(match.status.followed.st_mode))
+                continue;
+            const Listing::Item* listed = listing.itemNamed(*companion);
+            if (listed && typeKnown(listed->type) && !S_ISLNK(match.status.own.st_mode)) {
+                // Another entry of the listing, and no link from the
+                // candidate to it: no lookup needed.
+                if (sameFileUnderAnotherName(listing.fd, listing.contents.cName(*listed), listed->inode,
+                                             match.status.followed, listing.error))
+                    continue;
+            } else {
+                // A link, an entry of unknown type, or a name the listing does
+                // not hold but the file system finds: that one may ignore case.
+                struct stat found {};
+                if (!followedStatusOf(listing.fd, companion->c_str(), found, listing.error))
+                    continue;
+                if (sameObject(found, match.status.followed))
+                    continue;
+                // Found only under another spelling of the candidate's own
+                // name: that is the candidate itself, whatever inode number a
+                // FUSE file system hands out for the other spelling.
+                if (!listed && sameNameToALenientFileSystem(*companion, name))
+                    continue;
+            }
+            listing.matches.push_back(match);
+        }
+    }
+
+    bool countsOtherSpellings() const override { return true; }
+
+    std::vector<std::string> rawNamesOf(std::string_view systemName, std::string_view /*rawEndings*/,
+                                        const MatchRule& rule) const override
+    {
+        std::vector<std::string> names;
+        if (std::optional<std::string> companion = companionOf(systemName, rule.extensions.front()))
+            names.push_back(std::move(*companion));
+        return names;
+    }
+
+    std::unique_ptr<RuleCheck> check(const Folder& folder, const MatchRule& rule) const override
+    {
+        return std::make_unique<CompanionCheck>(folder, rule);
+    }
+
+private:
+    // The companion's name of a JPEG name: nothing where the name is none,
+    // and never the name itself (a file is never its own companion).
+    static std::optional<std::string> companionOf(std::string_view name, const std::string& extension)
+    {
+        if (!jpegStem(name, false))
+            return std::nullopt;
+        std::string companion = companionPath(name, extension);
+        if (companion == name)
+            return std::nullopt;
+        return companion;
+    }
+};
+
+class JpegOnlyCheck final : public JpegCheck {
+public:
+    using JpegCheck::JpegCheck;
+};
+
+// JPEG files beside RAW files of the same stem, as the folder lists them.
+class CameraPairing final : public PairingRule {
+public:
+    void list(Listing& listing) const override
+    {
+        const MatchRule& rule = listing.rule;
+        const Contents& contents = listing.contents;
         std::vector<std::pair<std::string_view, std::size_t>> raws;  // stem, item
-        for (std::size_t i = 0; i < contents_.items.size(); ++i) {
-            const Item& item = contents_.items[i];
-            const std::string_view name = contents_.name(item);
+        for (std::size_t i = 0; i < contents.items.size(); ++i) {
+            const Listing::Item& item = contents.items[i];
+            const std::string_view name = listing.name(item);
             if (item.type == DT_DIR || isJpegName(name))
                 continue;
-            if (const auto stem = rawStem(name, rule_.extensions, rule_.ignoreCase))
+            if (const auto stem = rawStem(name, rule.extensions, rule.ignoreCase))
                 raws.emplace_back(*stem, i);
         }
         if (raws.empty())
             return;
         std::sort(raws.begin(), raws.end());
-        for (std::size_t i = 0; i < contents_.items.size(); ++i) {
-            const Item& item = contents_.items[i];
+        for (std::size_t i = 0; i < contents.items.size(); ++i) {
+            const Listing::Item& item = contents.items[i];
             if (item.type == DT_DIR)
                 continue;
-            const auto stem = jpegStem(contents_.name(item), rule_.ignoreCase);
+            const auto stem = jpegStem(listing.name(item), rule.ignoreCase);
             if (!stem)
                 continue;
             const auto [first, last] = std::equal_range(raws.begin(), raws.end(), std::pair(*stem, std::size_t{0}),
@@ -321,80 +563,260 @@ private:
             if (first == last)
                 continue;
             Match match{i, {}, std::string::npos, false, {}};
-            if (!regularFile(item, match.status))
+            if (!listing.regularFile(item, match.status))
                 continue;
             // Every RAW file of the stem is named, for the removal to read
             // and look up: one that holds the shot is enough.
             for (auto raw = first; raw != last; ++raw) {
-                if (!isRawFileBeside(contents_.items[raw->second], match.status))
+                if (!listing.isRawFileBeside(contents.items[raw->second], match.status))
                     continue;
                 if (match.companion == std::string::npos)
                     match.companion = raw->second;
                 match.rawEndings += '/';
-                match.rawEndings += contents_.name(contents_.items[raw->second]).substr(stem->size());
+                match.rawEndings += listing.name(contents.items[raw->second]).substr(stem->size());
             }
             if (match.companion != std::string::npos)
-                matches_.push_back(std::move(match));
+                listing.matches.push_back(std::move(match));
         }
     }
 
-    bool isRawFileBeside(const Item& raw, const Status& jpegStatus)
+    std::vector<std::string> rawNamesOf(std::string_view systemName, std::string_view rawEndings,
+                                        const MatchRule& rule) const override
     {
-        if (raw.type == DT_REG && !S_ISLNK(jpegStatus.own.st_mode))
-            return !sameFileUnderAnotherName(fd_, contents_.cName(raw), raw.inode, jpegStatus.followed, error_);
-        if (raw.type != DT_REG && typeKnown(raw.type))
-            return false;
-        struct stat status {};
-        return followedStatusOf(fd_, contents_.cName(raw), status, error_) && S_ISREG(status.st_mode)
-               && !sameObject(status, jpegStatus.followed);
+        std::vector<std::string> names;
+        const auto stem = jpegStem(systemName, rule.ignoreCase);
+        if (!stem)
+            return names;
+        for (std::size_t at = rawEndings.find('/'); at != std::string_view::npos;) {
+            const std::size_t next = rawEndings.find('/', at + 1);
+            names.push_back(std::string(*stem) + std::string(rawEndings.substr(at + 1, next - at - 1)));
+            at = next;
+        }
+        return names;
     }
 
-    void orphans()
+    std::unique_ptr<RuleCheck> check(const Folder& folder, const MatchRule& rule) const override
     {
-        if (contents_.error != 0)
+        return std::make_unique<JpegOnlyCheck>(folder, rule);
+    }
+};
+
+// An orphan's step: before it, its whole status; after it, no JPEG file is
+// beside it under any spelling, and a sidecar file goes only after every RAW
+// file it belongs to went.
+class OrphanCheck final : public RuleCheck {
+public:
+    OrphanCheck(const Folder& folder, const MatchRule& rule)
+        : folder_(folder)
+        , rule_(rule)
+        // Armed before the reading, so that nothing that appears after it
+        // begins goes unseen.
+        , watch_(folder.fd())
+    {
+        read();
+    }
+
+    std::optional<Doubt> beforeStep(std::string_view systemName, const EntryStamp& listed,
+                                    const CapturedPair& /*headers*/, std::size_t& /*raw*/) override
+    {
+        // A RAW file has no header read: its whole status is looked at here.
+        struct stat own {};
+        if (fstatat(folder_.fd(), std::string(systemName).c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+            return Doubt{errorText(errno), errno};
+        if (!sameFile(listed, stampOf(own), folder_.keeping()))
+            return Doubt{kChangedSinceScan};
+        return std::nullopt;
+    }
+
+    std::optional<Doubt> prove(std::string_view systemName, const struct stat& /*left*/,
+                               const CapturedPair& /*headers*/, std::size_t /*raw*/) override
+    {
+        return isSidecarName(systemName, rule_) ? rawFileWent(systemName) : noJpegFileBeside(systemName);
+    }
+
+    // Only a sidecar file's proof asks which RAW files went.
+    void acted(std::string_view systemName) override { acted_.emplace(systemName); }
+
+private:
+    // The folder's JPEG names, from a second descriptor of the very folder
+    // that passed the check: its one pass over the entries leaves the first
+    // one free for lookups.
+    void read()
+    {
+        jpegStems_.clear();
+        holdsJpegFile_ = false;
+        Folder again = folder_.again();
+        if (!again.isOpen()) {
+            error_ = errno;
             return;
-        const JpegNames jpegNames(fd_, contents_);
-        if (error_ == 0)
-            error_ = jpegNames.error;
+        }
+        contents_ = readContents(again);
+        error_ = contents_.error;
+        JpegNames jpegNames(folder_.fd(), contents_);
+        jpegStems_.insert(jpegNames.stems.begin(), jpegNames.stems.end());
+        holdsJpegFile_ = jpegNames.holdsJpegFile;
+    }
+
+    std::optional<Doubt> rawFileWent(std::string_view sidecar)
+    {
+        if (error_ != 0)
+            return Doubt{errorText(error_), error_};
+        // "NAME.NEF.xmp" goes after the RAW file it names, "NAME.xmp" after
+        // every RAW file of its stem: one went in this pass, and none is here
+        // now.
+        const std::string_view owner = sidecar.substr(0, sidecar.size() - 4);
+        const auto ownStem = rawStem(owner, rule_.extensions, true);
+        const auto belongs = [&](std::string_view name) {
+            const auto stem = rawStem(name, rule_.extensions, rule_.ignoreCase);
+            return stem && !isJpegName(name)
+                   && (ownStem ? *stem == *ownStem && equalIgnoringCase(name, owner) : *stem == owner);
+        };
+        const auto stillHere = [&](const char* name) -> std::optional<Doubt> {
+            if (faccessat(folder_.fd(), name, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+                return Doubt{kRawFileStays};
+            if (errno != ENOENT)
+                return Doubt{errorText(errno), errno};
+            return std::nullopt;
+        };
+        bool went = false;
+        for (const std::string& name : acted_) {
+            if (!belongs(name))
+                continue;
+            if (std::optional<Doubt> doubt = stillHere(name.c_str()))
+                return doubt;
+            went = true;
+        }
+        if (!went)
+            return Doubt{kRawFileStays};
+        for (const Contents::Item& item : contents_.items)
+            if (belongs(contents_.name(item)))
+                if (std::optional<Doubt> doubt = stillHere(contents_.cName(item)))
+                    return doubt;
+        return std::nullopt;
+    }
+
+    std::optional<Doubt> noJpegFileBeside(std::string_view systemName)
+    {
+        if (error_ != 0)
+            return Doubt{errorText(error_), error_};
+        const auto stem = rawStem(systemName, rule_.extensions, rule_.ignoreCase);
+        if (!stem || jpegStems_.count(lowered(*stem)) != 0)
+            return Doubt{kJpegFileBeside};
+        if (!holdsJpegFile_)
+            return Doubt{kNoJpegFileLeft};
+        // The spellings cameras write, asked of the file system now: where it
+        // ignores case (a card, a Windows share), these cover every spelling,
+        // even one that another machine wrote.
+        for (const char* ending : {".jpg", ".JPG", ".jpeg", ".JPEG"}) {
+            const std::string jpeg = std::string(*stem) + ending;
+            if (faccessat(folder_.fd(), jpeg.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+                return Doubt{kJpegFileBeside};
+            if (errno != ENOENT)
+                return Doubt{errorText(errno), errno};
+        }
+        // Every name that appeared in the folder since its reading began, up
+        // to this moment; where that record is not whole, the folder read
+        // again.
+        std::vector<std::string> appeared;
+        if (!watch_.appeared(appeared)) {
+            read();
+            if (error_ != 0)
+                return Doubt{errorText(error_), error_};
+        }
+        for (const std::string& name : appeared)
+            if (const auto jpeg = jpegStem(name, true))
+                jpegStems_.insert(lowered(*jpeg));
+        if (jpegStems_.count(lowered(*stem)) != 0)
+            return Doubt{kJpegFileBeside};
+        return std::nullopt;
+    }
+
+    const Folder& folder_;
+    const MatchRule& rule_;
+    FolderWatch watch_;  // names that appear after the reading
+    Contents contents_;
+    int error_ = 0;
+    std::unordered_set<std::string> jpegStems_;  // lowered
+    bool holdsJpegFile_ = false;
+    std::unordered_set<std::string> acted_;
+};
+
+// RAW files beside which no JPEG file lies, each before its sidecar files.
+class OrphanPairing final : public PairingRule {
+public:
+    const char* listedKind() const override { return "RAW"; }
+    bool readsHeaders() const override { return false; }
+    bool isSidecar(std::string_view systemName, const MatchRule& rule) const override
+    {
+        return isSidecarName(systemName, rule);
+    }
+
+    void list(Listing& listing) const override
+    {
+        // Whatever could not be read might have been the JPEG file beside a
+        // RAW file, so an incomplete folder offers none as an orphan.
+        if (listing.contents.error != 0)
+            return;
+        const MatchRule& rule = listing.rule;
+        const Contents& contents = listing.contents;
+        const JpegNames jpegNames(listing.fd, contents);
+        if (listing.error == 0)
+            listing.error = jpegNames.error;
         if (!jpegNames.holdsJpegFile)
             return;
         std::vector<Match> orphans;
         std::unordered_map<std::string_view, std::size_t> rawsOfStem;  // every RAW name's stem
-        for (std::size_t i = 0; i < contents_.items.size(); ++i) {
-            const Item& item = contents_.items[i];
-            const std::string_view name = contents_.name(item);
+        for (std::size_t i = 0; i < contents.items.size(); ++i) {
+            const Listing::Item& item = contents.items[i];
+            const std::string_view name = listing.name(item);
             if (item.type == DT_DIR || isJpegName(name))
                 continue;
-            const auto stem = rawStem(name, rule_.extensions, rule_.ignoreCase);
+            const auto stem = rawStem(name, rule.extensions, rule.ignoreCase);
             if (!stem)
                 continue;
             ++rawsOfStem[*stem];
             if (jpegNames.holds(*stem))
                 continue;
             Match match{i, {}, std::string::npos, false, {}};
-            if (regularFile(item, match.status))
+            if (listing.regularFile(item, match.status))
                 orphans.push_back(match);
         }
-        withSidecars(orphans, rawsOfStem);
+        withSidecars(listing, orphans, rawsOfStem);
+        if (listing.error != 0)
+            listing.matches.clear();
     }
 
+    std::vector<std::string> rawNamesOf(std::string_view /*systemName*/, std::string_view /*rawEndings*/,
+                                        const MatchRule& /*rule*/) const override
+    {
+        return {};
+    }
+
+    std::unique_ptr<RuleCheck> check(const Folder& folder, const MatchRule& rule) const override
+    {
+        return std::make_unique<OrphanCheck>(folder, rule);
+    }
+
+private:
     // The orphans in their order, each after its own sidecar files
     // ("NAME.NEF.xmp") and the first of a stem after the sidecar its stem
     // shares ("NAME.xmp"), when every RAW file of that stem is an orphan: the
     // removal, going from the end, meets each RAW file before its sidecars.
-    void withSidecars(const std::vector<Match>& orphans,
-                      const std::unordered_map<std::string_view, std::size_t>& rawsOfStem)
+    static void withSidecars(Listing& listing, const std::vector<Match>& orphans,
+                             const std::unordered_map<std::string_view, std::size_t>& rawsOfStem)
     {
+        const MatchRule& rule = listing.rule;
+        const Contents& contents = listing.contents;
         std::unordered_map<std::string, std::vector<std::size_t>> sidecarsOf;  // lowered name it belongs to
-        for (std::size_t i = 0; i < contents_.items.size(); ++i) {
-            const Item& item = contents_.items[i];
-            const std::string_view name = contents_.name(item);
-            if (item.type != DT_DIR && isSidecarName(name, rule_))
+        for (std::size_t i = 0; i < contents.items.size(); ++i) {
+            const Listing::Item& item = contents.items[i];
+            const std::string_view name = listing.name(item);
+            if (item.type != DT_DIR && isSidecarName(name, rule))
                 sidecarsOf[lowered(name.substr(0, name.size() - 4))].push_back(i);
         }
         std::unordered_map<std::string_view, std::size_t> orphansOfStem;
         for (const Match& orphan : orphans)
-            ++orphansOfStem[*rawStem(contents_.name(contents_.items[orphan.item]), rule_.extensions, rule_.ignoreCase)];
+            ++orphansOfStem[*rawStem(listing.name(contents.items[orphan.item]), rule.extensions, rule.ignoreCase)];
         std::unordered_set<std::string_view> stemsDone;
         const auto addSidecars = [&](std::string_view owner, std::size_t stemLength) {
             const auto found = sidecarsOf.find(lowered(owner));
@@ -403,32 +825,34 @@ private:
             for (const std::size_t i : found->second) {
                 // The name before the extension as written; the endings in
                 // any case.
-                const std::string_view name = contents_.name(contents_.items[i]);
+                const std::string_view name = listing.name(contents.items[i]);
                 Match sidecar{i, {}, std::string::npos, true, {}};
                 if (name.substr(0, stemLength) == owner.substr(0, stemLength)
-                    && regularFile(contents_.items[i], sidecar.status))
-                    matches_.push_back(sidecar);
+                    && listing.regularFile(contents.items[i], sidecar.status))
+                    listing.matches.push_back(sidecar);
             }
         };
         for (const Match& orphan : orphans) {
-            const std::string_view name = contents_.name(contents_.items[orphan.item]);
-            const std::string_view stem = *rawStem(name, rule_.extensions, rule_.ignoreCase);
+            const std::string_view name = listing.name(contents.items[orphan.item]);
+            const std::string_view stem = *rawStem(name, rule.extensions, rule.ignoreCase);
             if (stemsDone.insert(stem).second && orphansOfStem[stem] == rawsOfStem.at(stem))
                 addSidecars(stem, stem.size());
             addSidecars(name, stem.size());
-            matches_.push_back(orphan);
+            listing.matches.push_back(orphan);
         }
     }
-
-    int fd_;
-    const Contents& contents_;
-    const MatchRule& rule_;
-    std::vector<std::pair<std::string_view, std::size_t>> byName_;
-    std::vector<Match> matches_;
-    int error_ = 0;
 };
 
+const CompanionPairing kCompanion;
+const CameraPairing kCamera;
+const OrphanPairing kOrphans;
+
 }  // namespace
+
+const PairingRule* companionPairing()
+{
+    return &kCompanion;
+}
 
 MatchRule MatchRule::companion(std::string systemExtension)
 {
@@ -437,9 +861,42 @@ MatchRule MatchRule::companion(std::string systemExtension)
     return rule;
 }
 
+MatchRule MatchRule::pairs(std::vector<std::string> systemExtensions, bool ignoreCase)
+{
+    MatchRule rule;
+    rule.pairing = &kCamera;
+    rule.extensions = std::move(systemExtensions);
+    rule.ignoreCase = ignoreCase;
+    return rule;
+}
+
+MatchRule MatchRule::orphans(std::vector<std::string> systemExtensions, bool ignoreCase)
+{
+    MatchRule rule;
+    rule.pairing = &kOrphans;
+    rule.extensions = std::move(systemExtensions);
+    rule.ignoreCase = ignoreCase;
+    return rule;
+}
+
+const char* MatchRule::listedKind() const
+{
+    return pairing->listedKind();
+}
+
+bool MatchRule::readsHeaders() const
+{
+    return pairing->readsHeaders();
+}
+
+bool MatchRule::isSidecar(std::string_view systemName) const
+{
+    return pairing->isSidecar(systemName, *this);
+}
+
 std::optional<std::string_view> jpegStem(std::string_view name, bool ignoreCase)
 {
-    for (const std::string_view ending : {std::string_view(".jpg"), std::string_view(".jpeg")}) {
+    for (const std::string_view ending : {kJpegEnding, std::string_view(".jpeg")}) {
         if (endsWith(name, ending, ignoreCase))
             return name.substr(0, name.size() - ending.size());
         if (!ignoreCase)
@@ -500,9 +957,10 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
         if ((item.type == DT_DIR || item.type == DT_UNKNOWN) && contents.name(item).starts_with(kAsidePrefix))
             listing.asideFolders.emplace_back(contents.name(item));
 
-    Matcher matcher(folder.fd(), contents, *listing.rule);
+    Listing matched(folder.fd(), contents, *listing.rule);
+    listing.rule->pairing->list(matched);
     bool tooLong = false;
-    for (const Match& match : matcher.run()) {
+    for (const Match& match : matched.matches) {
         const Contents::Item& item = contents.items[match.item];
         // A file whose path the system refuses is left out, and said to be.
         if (!fitsPathLimit(systemPath.size() + item.length)) {
@@ -512,11 +970,11 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
         listing.found.push_back({std::string(contents.name(item)), stampOf(match.status.own),
                                  match.status.followed.st_size, match.sidecar, match.rawEndings});
     }
-    if (listing.rule->kind == MatchRule::Kind::Companion)
+    if (listing.rule->pairing->countsOtherSpellings())
         for (const Contents::Item& item : contents.items)
-            if (item.type != DT_DIR && isJpegName(contents.name(item)) && !contents.name(item).ends_with(".jpg"))
+            if (item.type != DT_DIR && isJpegName(contents.name(item)) && !jpegStem(contents.name(item), false))
                 ++listing.otherJpegNames;
-    int error = matcher.error();
+    int error = matched.error;
     if (error == 0 && tooLong)
         error = ENAMETOOLONG;
 
@@ -545,59 +1003,8 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
 
 std::vector<std::string> rawNamesOf(std::string_view systemName, std::string_view rawEndings, const MatchRule& rule)
 {
-    std::vector<std::string> names;
-    switch (rule.kind) {
-    case MatchRule::Kind::Companion: {
-        if (!systemName.ends_with(".jpg"))
-            break;
-        std::string companion = companionPath(systemName, rule.extensions.front());
-        // A file is never its own companion.
-        if (companion != systemName)
-            names.push_back(std::move(companion));
-        break;
-    }
-    case MatchRule::Kind::Pairs: {
-        const auto stem = jpegStem(systemName, rule.ignoreCase);
-        if (!stem)
-            break;
-        for (std::size_t at = rawEndings.find('/'); at != std::string_view::npos;) {
-            const std::size_t next = rawEndings.find('/', at + 1);
-            names.push_back(std::string(*stem) + std::string(rawEndings.substr(at + 1, next - at - 1)));
-            at = next;
-        }
-        break;
-    }
-    case MatchRule::Kind::Orphans: break;
-    }
-    return names;
+    return rule.pairing->rawNamesOf(systemName, rawEndings, rule);
 }
-
-namespace {
-
-// A lookup that failed: only "no such file" is an answer; anything else is a
-// doubt, which keeps the file with the system's reason.
-Doubt failedLookup(int error, const char* absent)
-{
-    if (error == ENOENT)
-        return {absent, 0};
-    return {errorText(error), error};
-}
-
-// What the JPEG file's own header keeps it for, whatever its RAW file says.
-std::optional<Doubt> jpegDoubt(const CapturedFile& jpeg)
-{
-    switch (jpeg.state) {
-    case CapturedFile::State::Read: return std::nullopt;
-    case CapturedFile::State::Changed:
-    case CapturedFile::State::NotAFile: return Doubt{kChangedSinceScan};
-    case CapturedFile::State::Absent:
-    case CapturedFile::State::Failed: return Doubt{errorText(jpeg.error), jpeg.error};
-    case CapturedFile::State::Unread: break;
-    }
-    return Doubt{kChangedSinceScan};
-}
-
-}  // namespace
 
 std::optional<Doubt> headersDoubt(const CapturedFile& jpeg, const CapturedFile& raw, const MatchRule& rule)
 {
@@ -632,95 +1039,21 @@ std::optional<Doubt> headersDoubt(const CapturedFile& jpeg, const CapturedFile& 
     return std::nullopt;
 }
 
-struct Recheck::Reading {
-    Contents contents;
-    int error = 0;
-    // Companion rule, where a companion may be another spelling of the
-    // file's own name: the entries by name.
-    std::vector<std::string_view> names;  // sorted
-    // Orphans: every JPEG name's stem, lowered, and whether the folder still
-    // holds a JPEG file at all.
-    std::unordered_set<std::string> jpegStems;
-    bool holdsJpegFile = false;
-};
-
 Recheck::Recheck(const Folder& folder, const MatchRule& rule)
     : folder_(folder)
-    , rule_(rule)
+    , check_(rule.pairing->check(folder, rule))
 {
-    switch (rule_.kind) {
-    case MatchRule::Kind::Companion:
-        // Only a companion that a lenient file system may take for the
-        // file's own name needs to be told apart as an entry of its own.
-        if (sameNameToALenientFileSystem("x." + rule_.extensions.front(), "x.jpg"))
-            read();
-        break;
-    case MatchRule::Kind::Pairs: break;
-    case MatchRule::Kind::Orphans:
-        // Armed before the reading, so that nothing that appears after it
-        // begins goes unseen.
-        watch_ = std::make_unique<FolderWatch>(folder_.fd());
-        read();
-        break;
-    }
 }
 
 Recheck::~Recheck() = default;
-
-void Recheck::read()
-{
-    auto reading = std::make_unique<Reading>();
-    // A second descriptor of the very folder that passed the check: its one
-    // pass over the entries leaves the first one free for lookups.
-    Folder again = folder_.again();
-    if (!again.isOpen()) {
-        reading->error = errno;
-        reading_ = std::move(reading);
-        return;
-    }
-    reading->contents = readContents(again);
-    reading->error = reading->contents.error;
-    const Contents& contents = reading->contents;
-    if (rule_.kind == MatchRule::Kind::Companion) {
-        for (const Contents::Item& item : contents.items)
-            reading->names.push_back(contents.name(item));
-        std::sort(reading->names.begin(), reading->names.end());
-    } else {
-        JpegNames jpegNames(folder_.fd(), contents);
-        reading->jpegStems.insert(jpegNames.stems.begin(), jpegNames.stems.end());
-        reading->holdsJpegFile = jpegNames.holdsJpegFile;
-    }
-    reading_ = std::move(reading);
-}
 
 std::optional<Doubt> Recheck::beforeStep(std::string_view systemName, const EntryStamp& listed,
                                          const CapturedPair& headers, std::size_t& raw)
 {
     pin_.reset();
-    // A RAW file has no header read: its whole status is looked at here.
-    if (rule_.kind == MatchRule::Kind::Orphans) {
-        struct stat own {};
-        if (fstatat(folder_.fd(), std::string(systemName).c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
-            return Doubt{errorText(errno), errno};
-        if (!sameFile(listed, stampOf(own), folder_.keeping()))
-            return Doubt{kChangedSinceScan};
-        return pinned(systemName, listed, headers);
-    }
-    if (std::optional<Doubt> doubt = jpegDoubt(headers.jpeg))
+    if (std::optional<Doubt> doubt = check_->beforeStep(systemName, listed, headers, raw))
         return doubt;
-    // Another RAW file of the same name may yet hold the shot; of those that
-    // do not, the one that tells most is named.
-    std::optional<Doubt> telling;
-    for (std::size_t i = 0; i < headers.raws.size(); ++i) {
-        std::optional<Doubt> doubt = headersDoubt(headers.jpeg, headers.raws[i].second, rule_);
-        if (!doubt) {
-            raw = i;
-            return pinned(systemName, listed, headers);
-        }
-        if (!telling || telling->reason == kRawFileGone)
-            telling = std::move(doubt);
-    }
-    return telling ? telling : Doubt{kRawFileGone};
+    return pinned(systemName, listed, headers);
 }
 
 std::optional<Doubt> Recheck::pinned(std::string_view systemName, const EntryStamp& listed, const CapturedPair& headers)
@@ -759,140 +1092,12 @@ std::optional<Doubt> Recheck::prove(std::string_view systemName, const EntryStam
     pin_.reset();
     if (!same)
         return Doubt{kChangedSinceScan};
-    switch (rule_.kind) {
-    case MatchRule::Kind::Companion:
-    case MatchRule::Kind::Pairs: return rawFileBeside(systemName, left, headers, raw);
-    case MatchRule::Kind::Orphans:
-        return isSidecarName(systemName, rule_) ? rawFileWent(systemName) : noJpegFileBeside(systemName);
-    }
-    return Doubt{kRawFileGone};
+    return check_->prove(systemName, left, headers, raw);
 }
 
 void Recheck::acted(std::string_view systemName)
 {
-    // Only a sidecar file's proof asks which RAW files went.
-    if (rule_.kind == MatchRule::Kind::Orphans)
-        acted_.emplace(systemName);
-}
-
-std::optional<Doubt> Recheck::rawFileBeside(std::string_view systemName, const struct stat& left,
-                                            const CapturedPair& headers, std::size_t raw) const
-{
-    const EntryStamp jpeg = S_ISLNK(left.st_mode) ? headers.jpeg.stamp : stampOf(left);
-    // The RAW file chosen before the step, or, where none was read, any
-    // other of the name that is found to be one now.
-    std::optional<Doubt> telling;
-    for (std::size_t i = raw; i < headers.raws.size(); ++i) {
-        const auto& [name, read] = headers.raws[i];
-        if (i != raw && read.state != CapturedFile::State::Unread)
-            continue;
-        std::optional<Doubt> doubt = rawFileNow(systemName, name, read, jpeg);
-        if (!doubt)
-            return std::nullopt;
-        if (!telling || telling->reason == kRawFileGone)
-            telling = std::move(doubt);
-    }
-    return telling ? telling : Doubt{kRawFileGone};
-}
-
-std::optional<Doubt> Recheck::rawFileNow(std::string_view systemName, const std::string& name, const CapturedFile& read,
-                                         const EntryStamp& jpeg) const
-{
-    // Another spelling of the file's own name counts only as an entry of its
-    // own, which only the reading of the folder can show.
-    if (rule_.kind == MatchRule::Kind::Companion && sameNameToALenientFileSystem(name, systemName)) {
-        if (!reading_)
-            return Doubt{kRawFileGone};
-        if (reading_->error != 0)
-            return Doubt{errorText(reading_->error), reading_->error};
-        if (!std::binary_search(reading_->names.begin(), reading_->names.end(), std::string_view(name)))
-            return Doubt{kRawFileGone};
-    }
-    // The RAW file as it is now: not the JPEG file under another name, and
-    // the very file whose header was read, or a file with content where no
-    // header needed reading.
-    struct stat found {};
-    if (fstatat(folder_.fd(), name.c_str(), &found, 0) != 0)
-        return failedLookup(errno, kRawFileGone);
-    if (sameObject(stampOf(found), jpeg))
-        return Doubt{kRawFileGone};
-    if (read.state == CapturedFile::State::Unread)
-        return S_ISREG(found.st_mode) && found.st_size > 0 ? std::nullopt : std::optional<Doubt>(Doubt{kRawFileNoFile});
-    if (!sameFile(read.stamp, stampOf(found), folder_.keeping()))
-        return Doubt{kRawFileChanged};
-    return std::nullopt;
-}
-
-std::optional<Doubt> Recheck::rawFileWent(std::string_view sidecar)
-{
-    if (reading_->error != 0)
-        return Doubt{errorText(reading_->error), reading_->error};
-    // "NAME.NEF.xmp" goes after the RAW file it names, "NAME.xmp" after every
-    // RAW file of its stem: one went in this pass, and none is here now.
-    const std::string_view owner = sidecar.substr(0, sidecar.size() - 4);
-    const auto ownStem = rawStem(owner, rule_.extensions, true);
-    const auto belongs = [&](std::string_view name) {
-        const auto stem = rawStem(name, rule_.extensions, rule_.ignoreCase);
-        return stem && !isJpegName(name)
-               && (ownStem ? *stem == *ownStem && equalIgnoringCase(name, owner) : *stem == owner);
-    };
-    const auto stillHere = [&](const char* name) -> std::optional<Doubt> {
-        if (faccessat(folder_.fd(), name, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
-            return Doubt{kRawFileStays};
-        if (errno != ENOENT)
-            return Doubt{errorText(errno), errno};
-        return std::nullopt;
-    };
-    bool went = false;
-    for (const std::string& name : acted_) {
-        if (!belongs(name))
-            continue;
-        if (std::optional<Doubt> doubt = stillHere(name.c_str()))
-            return doubt;
-        went = true;
-    }
-    if (!went)
-        return Doubt{kRawFileStays};
-    for (const Contents::Item& item : reading_->contents.items)
-        if (belongs(reading_->contents.name(item)))
-            if (std::optional<Doubt> doubt = stillHere(reading_->contents.cName(item)))
-                return doubt;
-    return std::nullopt;
-}
-
-std::optional<Doubt> Recheck::noJpegFileBeside(std::string_view systemName)
-{
-    if (reading_->error != 0)
-        return Doubt{errorText(reading_->error), reading_->error};
-    const auto stem = rawStem(systemName, rule_.extensions, rule_.ignoreCase);
-    if (!stem || reading_->jpegStems.count(lowered(*stem)) != 0)
-        return Doubt{kJpegFileBeside};
-    if (!reading_->holdsJpegFile)
-        return Doubt{kNoJpegFileLeft};
-    // The spellings cameras write, asked of the file system now: where it
-    // ignores case (a card, a Windows share), these cover every spelling,
-    // even one that another machine wrote.
-    for (const char* ending : {".jpg", ".JPG", ".jpeg", ".JPEG"}) {
-        const std::string jpeg = std::string(*stem) + ending;
-        if (faccessat(folder_.fd(), jpeg.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
-            return Doubt{kJpegFileBeside};
-        if (errno != ENOENT)
-            return Doubt{errorText(errno), errno};
-    }
-    // Every name that appeared in the folder since its reading began, up to
-    // this moment; where that record is not whole, the folder read again.
-    std::vector<std::string> appeared;
-    if (!watch_->appeared(appeared)) {
-        read();
-        if (reading_->error != 0)
-            return Doubt{errorText(reading_->error), reading_->error};
-    }
-    for (const std::string& name : appeared)
-        if (const auto jpeg = jpegStem(name, true))
-            reading_->jpegStems.insert(lowered(*jpeg));
-    if (reading_->jpegStems.count(lowered(*stem)) != 0)
-        return Doubt{kJpegFileBeside};
-    return std::nullopt;
+    check_->acted(systemName);
 }
 
 }  // namespace pairsweep

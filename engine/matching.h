@@ -7,32 +7,28 @@
 
 #include "capture.h"
 #include "descriptor.h"
+#include "doubt.h"
 #include "folder.h"
-#include "folderwatch.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace pairsweep {
 
+// One way of pairing files, an object of its own (see matching.cpp): how it
+// lists a folder's entries, names the RAW files of a listed file, and checks
+// a listed file again before and after its step.
+class PairingRule;
+const PairingRule* companionPairing();
+
+// A pairing, with what it is asked for.
 struct MatchRule {
-    enum class Kind {
-        // "*.jpg" in lower case, with the one extension's companion looked up
-        // through the file system, which decides whether case matters.
-        Companion,
-        // JPEG files beside a RAW file of the same stem, names compared as
-        // the folder lists them.
-        Pairs,
-        // RAW files beside which no JPEG file lies, in folders that hold one.
-        Orphans,
-    };
-    Kind kind = Kind::Companion;
-    std::vector<std::string> extensions;  // system bytes, without the dot
+    const PairingRule* pairing = companionPairing();  // never null
+    std::vector<std::string> extensions;              // system bytes, without the dot
     // Pairs and orphans: JPEG names end in ".jpg" or ".jpeg" in any case,
     // and the extensions match in any case, instead of both exactly.
     bool ignoreCase = false;
@@ -43,9 +39,24 @@ struct MatchRule {
 
     bool operator==(const MatchRule&) const = default;
 
+    // JPEG files named "*.jpg" in lower case, with the one extension's
+    // companion looked up through the file system, which decides whether
+    // case matters.
     static MatchRule companion(std::string systemExtension);
+    // JPEG files beside a RAW file of the same stem with one of the
+    // extensions, names compared as the folder lists them.
+    static MatchRule pairs(std::vector<std::string> systemExtensions, bool ignoreCase);
+    // RAW files beside which no JPEG file lies, in folders that hold one.
+    static MatchRule orphans(std::vector<std::string> systemExtensions, bool ignoreCase);
+
     // "JPEG" or "RAW": what the listed files are, in every text about them.
-    const char* listedKind() const { return kind == Kind::Orphans ? "RAW" : "JPEG"; }
+    const char* listedKind() const;
+    // Whether the listed files are JPEG files, whose headers (and their RAW
+    // files') are read before their step; else RAW files, looked at by their
+    // status alone.
+    bool readsHeaders() const;
+    // Whether a listed file is an orphan's sidecar file, listed to go with it.
+    bool isSidecar(std::string_view systemName) const;
 };
 
 // The part of a JPEG name before ".jpg" (or, ignoring case, before ".jpg" or
@@ -106,27 +117,6 @@ struct FolderListing {
 // folder that could not be read to its end lists no orphans.
 FolderListing listFolder(Folder folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule);
 
-// Why an entry stays: the texts a removal gives besides the system's own.
-inline constexpr const char* kChangedSinceScan = "changed since the scan";
-inline constexpr const char* kRawFileGone = "its RAW file is gone";
-inline constexpr const char* kJpegFileBeside = "a JPEG file is now beside it";
-inline constexpr const char* kNoJpegFileLeft = "its folder holds no JPEG file any more";
-inline constexpr const char* kFolderChanged = "folder changed since the scan";
-inline constexpr const char* kRawFileAnotherPhoto = "its RAW file is another photo";
-inline constexpr const char* kRawFileUnproven = "its RAW file is not shown to be the same photo";
-inline constexpr const char* kRawFileChanged = "its RAW file changed while it was checked";
-inline constexpr const char* kRawFileStays = "its RAW file stays";
-inline constexpr const char* kRawFileNoFile = "its RAW file is empty or no file";
-inline constexpr const char* kRawFileSaysNothing = "its RAW file says nothing of its shot";
-
-// Why a listed file stays.
-struct Doubt {
-    std::string reason;
-    // The system's error behind the reason; 0 where the file system gave a
-    // plain answer (the file is not the one listed, its RAW file is absent).
-    int error = 0;
-};
-
 // The names of the RAW files that a listed JPEG file was listed for: the
 // companion's name under the companion rule, the names the scan found under
 // the camera rules (rawEndings, as listed). None for orphans.
@@ -136,6 +126,10 @@ std::vector<std::string> rawNamesOf(std::string_view systemName, std::string_vie
 // say of the pair: nothing when the JPEG file may go for all they tell, else
 // why it stays. Every rule and every front end decides by this alone.
 std::optional<Doubt> headersDoubt(const CapturedFile& jpeg, const CapturedFile& raw, const MatchRule& rule);
+
+// What a rule checks again of the files of one folder, right before and
+// after each one's step (see matching.cpp).
+class RuleCheck;
 
 // A listed folder, opened again to remove entries from it: asks the rule
 // again for each entry, of the folder as it is then.
@@ -164,21 +158,10 @@ public:
     void acted(std::string_view systemName);
 
 private:
-    struct Reading;
-    void read();
-    std::optional<Doubt> rawFileBeside(std::string_view systemName, const struct stat& left,
-                                       const CapturedPair& headers, std::size_t raw) const;
-    std::optional<Doubt> rawFileNow(std::string_view systemName, const std::string& name, const CapturedFile& read,
-                                    const EntryStamp& jpeg) const;
-    std::optional<Doubt> noJpegFileBeside(std::string_view systemName);
     std::optional<Doubt> pinned(std::string_view systemName, const EntryStamp& listed, const CapturedPair& headers);
-    std::optional<Doubt> rawFileWent(std::string_view sidecar);
 
     const Folder& folder_;
-    const MatchRule& rule_;
-    std::unique_ptr<FolderWatch> watch_;  // orphans: names that appear after the reading
-    std::unique_ptr<Reading> reading_;
-    std::unordered_set<std::string> acted_;
+    std::unique_ptr<RuleCheck> check_;
     // Where the mount keeps no numbers: the entry about to be withdrawn,
     // held open (O_PATH) from the check right before its step until its
     // proof, so that the driver keeps its number meanwhile, and what moved

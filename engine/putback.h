@@ -6,6 +6,7 @@
 // under their names by a step of their own, each one told.
 #pragma once
 
+#include "doubt.h"
 #include "folder.h"
 
 #include <string>
@@ -17,9 +18,6 @@ namespace pairsweep {
 
 // The names of the private folders the delete act withdraws files into.
 inline constexpr std::string_view kAsidePrefix = ".pairsweep-aside-";
-
-// Why the files of a folder that another pass holds are left alone.
-inline constexpr const char* kAnotherPass = "another Pairsweep pass is working here";
 
 // Takes the lock by which a pass holds an open folder (its own, or its
 // private folder), for as long as that descriptor stays open: 0 when taken,

@@ -258,7 +258,7 @@ private:
             return;
         for (; queued_ > 0 && queued_ + kReadAhead > position + 1 && ahead_.hasRoom();) {
             const ListedFiles::File next = files_.at(--queued_);
-            if (next.folder.rule->kind != MatchRule::Kind::Orphans)
+            if (next.folder.rule->readsHeaders())
                 ahead_.add({queued_, &next.folder, next.systemName, next.stamp, next.rawEndings});
         }
         ahead_.begin();
@@ -306,7 +306,7 @@ private:
     std::optional<Doubt> step(std::size_t position, const ListedFiles::File& file, std::optional<CapturedPair>& headers)
     {
         const MatchRule& rule = *file.folder.rule;
-        if (rule.kind != MatchRule::Kind::Orphans && (!headers || headers->jpeg.state == CapturedFile::State::Unread))
+        if (rule.readsHeaders() && (!headers || headers->jpeg.state == CapturedFile::State::Unread))
             headers = readHeaders(folder_, file.systemName, file.stamp, file.rawEndings, rule);
         if (!headers)
             headers.emplace();
@@ -339,7 +339,7 @@ private:
         recheck_->acted(file.systemName);
         progress_.removed(position);
         ++result_.removed;
-        if (file.folder.rule->kind == MatchRule::Kind::Orphans && isSidecarName(file.systemName, *file.folder.rule))
+        if (file.folder.rule->isSidecar(file.systemName))
             ++result_.sidecars;
     }
 

@@ -24,7 +24,6 @@
 namespace pairsweep {
 namespace {
 
-using testing::cameraRule;
 using testing::RecordingWindow;
 using testing::TempTree;
 
@@ -112,7 +111,7 @@ TEST(CameraRules, recordsEachFilesFolderAndEntersNoLinkNoHiddenFolderAndNothingB
 
     RecordingWindow window;
     window.subfolders = true;
-    window.otherRule = cameraRule(MatchRule::Kind::Pairs, {"NEF"}, true);
+    window.otherRule = MatchRule::pairs({"NEF"}, true);
     std::int64_t total = 0;
     testing::scanInto(window, total, tree.root());
     EXPECT_EQ(sorted(window.files), sorted({tree.path("E.jpg"), tree.path("in/A.JPG")}));
@@ -141,7 +140,7 @@ TEST(CameraRules, aSubfolderSwappedForALinkBeforeItIsEnteredIsNotEntered)
         tree.rename("sub", "sub.orig");
         tree.link(tree.path("elsewhere"), "sub");
     };
-    window.otherRule = cameraRule(MatchRule::Kind::Pairs, {"NEF", "CR2"}, false);
+    window.otherRule = MatchRule::pairs({"NEF", "CR2"}, false);
     std::int64_t total = 0;
     // "elsewhere" is entered on its own, under its own name.
     testing::scanInto(window, total, tree.root());
@@ -175,7 +174,7 @@ TEST(CameraRules, listsAndEntersNothingWhosePathTheSystemWouldRefuseAndSaysSo)
 
     RecordingWindow window;
     window.subfolders = true;
-    window.otherRule = cameraRule(MatchRule::Kind::Pairs, {"NEF"}, true);
+    window.otherRule = MatchRule::pairs({"NEF"}, true);
     std::int64_t total = 0;
     testing::scanInto(window, total, tree.root());
     EXPECT_EQ(window.files, (std::vector<std::string>{tree.path(folder + "s.JPG")}));
@@ -219,8 +218,7 @@ TEST(Companions, aFileIsNeverItsOwnCompanionNorTheSameFileUnderAnotherName)
         EXPECT_EQ(listedNames(tree.root(), MatchRule::companion(c.extension)), c.listed) << c.extension;
 
     // The camera rules: a RAW name that leads to the JPEG file is none.
-    EXPECT_EQ(listedNames(tree.root(), cameraRule(MatchRule::Kind::Pairs, {"NEF", "CR2"}, true)),
-              std::vector<std::string>{"pair.jpg"});
+    EXPECT_EQ(listedNames(tree.root(), MatchRule::pairs({"NEF", "CR2"}, true)), std::vector<std::string>{"pair.jpg"});
 }
 
 TEST(Orphans, aJpegFileBesideKeepsTheRawFileInAnyCaseAndAnyDoubtToo)
@@ -241,16 +239,15 @@ TEST(Orphans, aJpegFileBesideKeepsTheRawFileInAnyCaseAndAnyDoubtToo)
     tree.file("self.NEF", 1);
     tree.link("self.NEF", "self.jpg");
 
-    EXPECT_EQ(listedNames(tree.root(), cameraRule(MatchRule::Kind::Orphans, {"NEF"}, false)),
-              std::vector<std::string>{"lone.NEF"});
-    EXPECT_EQ(listedNames(tree.root(), cameraRule(MatchRule::Kind::Orphans, {"nef", "CR2"}, true)),
+    EXPECT_EQ(listedNames(tree.root(), MatchRule::orphans({"NEF"}, false)), std::vector<std::string>{"lone.NEF"});
+    EXPECT_EQ(listedNames(tree.root(), MatchRule::orphans({"nef", "CR2"}, true)),
               (std::vector<std::string>{"lone.NEF", "other.CR2"}));
 
     // A folder shot in RAW only offers nothing.
     TempTree rawOnly;
     rawOnly.file("a.NEF", 1);
     rawOnly.folder("b.jpg");
-    EXPECT_TRUE(listedNames(rawOnly.root(), cameraRule(MatchRule::Kind::Orphans, {"NEF"}, false)).empty());
+    EXPECT_TRUE(listedNames(rawOnly.root(), MatchRule::orphans({"NEF"}, false)).empty());
 }
 
 TEST(Orphans, aFolderNotReadWholeOffersNone)
@@ -265,7 +262,7 @@ TEST(Orphans, aFolderNotReadWholeOffersNone)
     const std::string folder = tree.path("dim");
     EXPECT_TRUE(testing::runAsNobody([&] {
         RecordingWindow window;
-        window.otherRule = cameraRule(MatchRule::Kind::Orphans, {"NEF"}, false);
+        window.otherRule = MatchRule::orphans({"NEF"}, false);
         std::int64_t total = 0;
         testing::scanInto(window, total, folder);
         return window.files.empty() && window.unreadable == std::vector<std::string>{folder + "/: Permission denied"};
@@ -280,7 +277,7 @@ TEST(Orphans, aRemovalChecksAgainThatNoJpegFileHasComeBeside)
     tree.file("b.NEF", 1);
     tree.file("c.NEF", 1);
     RecordingWindow window;
-    window.otherRule = cameraRule(MatchRule::Kind::Orphans, {"NEF"}, false);
+    window.otherRule = MatchRule::orphans({"NEF"}, false);
     std::int64_t total = 0;
     testing::scanInto(window, total, tree.root());
     ASSERT_EQ(window.files.size(), 3u);
@@ -318,8 +315,7 @@ TEST(CaseInsensitiveCard, findsCompanionsOfAnotherCaseButNeverTheJpegFileItself)
         EXPECT_EQ(listedNames(card.root(), MatchRule::companion(c.extension)), c.listed) << c.extension;
 
     // Orphans: V.JPG keeps v.NEF, whatever the card did to the case of names.
-    EXPECT_EQ(listedNames(card.root(), cameraRule(MatchRule::Kind::Orphans, {"NEF"}, true)),
-              std::vector<std::string>{"lone.NEF"});
+    EXPECT_EQ(listedNames(card.root(), MatchRule::orphans({"NEF"}, true)), std::vector<std::string>{"lone.NEF"});
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ std::vector<std::string> namesIn(const std::string& path)
 std::vector<std::pair<std::string, std::int64_t>> referenceFiles(const std::string& path, const MatchRule& rule)
 {
     std::vector<std::pair<std::string, std::int64_t>> listed;
-    if (rule.kind == MatchRule::Kind::Companion) {
+    if (rule.pairing == MatchRule::companion("").pairing) {
         // One enumeration for the JPEG files, an existence test per candidate;
         // a file is never its own companion.
         Enumeration jpegs;
@@ -155,7 +155,7 @@ std::vector<std::pair<std::string, std::int64_t>> referenceFiles(const std::stri
     }
     const std::vector<std::string> names = namesIn(path);
     const auto isJpeg = [](const std::string& name) { return referenceJpegStem(name, true).has_value(); };
-    if (rule.kind == MatchRule::Kind::Pairs) {
+    if (rule.pairing == MatchRule::pairs({}, false).pairing) {
         for (const std::string& name : names) {
             const auto stem = referenceJpegStem(name, rule.ignoreCase);
             const auto size = regularFileSize(path + name);
@@ -204,7 +204,8 @@ void referenceScan(RecordingWindow& window, std::int64_t& totalSize, const std::
         window.folders.push_back(identityAt(path));
         totalSize += size;
     }
-    window.setStatusText(std::to_string(window.count()) + (rule.kind == MatchRule::Kind::Orphans ? " RAW" : " JPEG")
+    window.setStatusText(std::to_string(window.count())
+                         + (rule.pairing == MatchRule::orphans({}, false).pairing ? " RAW" : " JPEG")
                          + " file(s) found. Total file size: " + sizeText(totalSize));
     if (!window.includeSubfolders())
         return;
@@ -358,10 +359,10 @@ const std::vector<std::optional<MatchRule>>& everyRule()
 {
     static const std::vector<std::optional<MatchRule>> rules = {
         std::nullopt,
-        cameraRule(MatchRule::Kind::Pairs, {"NEF", "CR2"}, false),
-        cameraRule(MatchRule::Kind::Pairs, {"NEF", "cr2"}, true),
-        cameraRule(MatchRule::Kind::Orphans, {"NEF"}, false),
-        cameraRule(MatchRule::Kind::Orphans, {"NEF", "CR2"}, true),
+        MatchRule::pairs({"NEF", "CR2"}, false),
+        MatchRule::pairs({"NEF", "cr2"}, true),
+        MatchRule::orphans({"NEF"}, false),
+        MatchRule::orphans({"NEF", "CR2"}, true),
     };
     return rules;
 }

@@ -118,16 +118,6 @@ public:
     std::string lastStatus() const { return statusTexts.empty() ? std::string() : statusTexts.back(); }
 };
 
-// A camera rule: pairs or orphans, with these extensions (system bytes).
-inline MatchRule cameraRule(MatchRule::Kind kind, std::vector<std::string> extensions, bool ignoreCase)
-{
-    MatchRule rule;
-    rule.kind = kind;
-    rule.extensions = std::move(extensions);
-    rule.ignoreCase = ignoreCase;
-    return rule;
-}
-
 // Scans the folder with the window as request, sink and progress, adding
 // what it listed to totalSize as a window's running total.
 inline bool scanInto(RecordingWindow& window, std::int64_t& totalSize, const std::string& folder)
