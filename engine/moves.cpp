@@ -171,6 +171,19 @@ int moveToOwnName(int fromFolder, const std::string& fromName, int toFolder, con
     return error;
 }
 
+int moveIntoPrivateFolder(int fromFolder, const std::string& fromName, int privateFolder, const std::string& toName)
+{
+    if (renameat2(fromFolder, fromName.c_str(), privateFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!refusesNoReplace(errno))
+        return errno;
+    if (faccessat(privateFolder, toName.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return renameat(fromFolder, fromName.c_str(), privateFolder, toName.c_str()) == 0 ? 0 : errno;
+}
+
 int moveBack(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
 {
     if (renameat2(fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)

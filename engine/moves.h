@@ -23,6 +23,13 @@ namespace pairsweep {
 // when the name is taken, and then nothing has moved.
 int moveToOwnName(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
 
+// Moves an entry into a private folder of this pass's own, which no other
+// program makes names in: where the no-replace rename is refused, the name
+// is looked up first and the entry renamed only while none has it. 0, or the
+// errno value: EEXIST when the name is taken (a file listed twice, withdrawn
+// once already), and then nothing has moved.
+int moveIntoPrivateFolder(int fromFolder, const std::string& fromName, int privateFolder, const std::string& toName);
+
 // Moves an entry back under a name that any program may take meanwhile: its
 // own name in the user's folder. Where the no-replace rename is refused, a
 // hard link is made under the name and the old one removed; where the file

@@ -115,7 +115,7 @@ std::optional<Doubt> DeleteAct::withdraw(const JustifiedFile& justified, Withdra
     if (!aside_->aside.isOpen())
         return Doubt{errorText(aside_->error), aside_->error};
     const std::string name(justified.file.systemName);
-    if (const int error = moveToOwnName(folder.fd(), name, aside_->aside.get(), name))
+    if (const int error = moveIntoPrivateFolder(folder.fd(), name, aside_->aside.get(), name))
         return Doubt{errorText(error), error};
     ++aside_->held;
     where.folder = aside_->aside.get();

@@ -138,6 +138,20 @@ TEST_P(Moves, toAnOwnNameTakesOnlyAFreeOne)
     EXPECT_EQ(::access(path("from/aside").c_str(), F_OK) == 0, moved != 0);
 }
 
+TEST_P(Moves, intoAPrivateFolderTakesOnlyAFreeName)
+{
+    // A path listed twice is withdrawn once: the second never goes over the
+    // first.
+    write(path("from/x.jpg"), "the listed photo", kShot);
+    write(path("to/x.jpg"), "withdrawn already", kShot);
+    EXPECT_EQ(moveIntoPrivateFolder(from_, "x.jpg", to_, "x.jpg"), EEXIST);
+    EXPECT_EQ(bytesOf(path("to/x.jpg")), "withdrawn already");
+    EXPECT_EQ(bytesOf(path("from/x.jpg")), "the listed photo");
+    ASSERT_EQ(::unlink(path("to/x.jpg").c_str()), 0);
+    EXPECT_EQ(moveIntoPrivateFolder(from_, "x.jpg", to_, "x.jpg"), 0);
+    EXPECT_EQ(bytesOf(path("to/x.jpg")), "the listed photo");
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, Moves,
                          ::testing::Values(Place{"local", std::nullopt}, Place{"fatCard", CardFormat::Fat},
                                            Place{"exfatCard", CardFormat::Exfat}),
