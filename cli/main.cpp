@@ -17,6 +17,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -35,13 +36,11 @@ constexpr int kSomethingFailed = 1;
 
 bool confirmed(const Options& options)
 {
-    const std::string kind = options.rule().listedKind();
     const std::string question =
-        options.action == Action::Trash
-            ? "Are you sure you want to move the listed " + kind + " files to the trash?\n\n"
-              "They can be restored from the trash. [y/n] "
-            : "Are you sure you want to delete the listed " + kind + " files?\n\n"
-              "This operation cannot be undone. [y/n] ";
+        pairsweep::removalQuestion(options.rule().listedKind(), options.action == Action::Trash
+                                                                    ? pairsweep::Removal::Trash
+                                                                    : pairsweep::Removal::Delete)
+        + " [y/n] ";
     std::fputs(question.c_str(), stderr);
     std::fflush(stderr);
     std::string answer;
@@ -65,13 +64,13 @@ int actOnListed(ConsoleFrontEnd& console)
         return kDone;
     }
     pairsweep::RemovalResult result;
-    pairsweep::TrashAct toTrash;
-    pairsweep::DeleteAct unlink;
+    std::optional<pairsweep::TrashAct> toTrash;
+    std::optional<pairsweep::DeleteAct> toDelete;
+    pairsweep::RemovalAct& act = trash ? static_cast<pairsweep::RemovalAct&>(toTrash.emplace()) : toDelete.emplace();
     {
         const pairsweep::cli::StopOnSignals stopOnSignals;
-        result = pairsweep::RemoveListedFiles(
-            console.files(), console, trash ? static_cast<pairsweep::RemovalAct&>(toTrash) : unlink,
-            options.rule().listedKind(), trash ? pairsweep::Removal::Trash : pairsweep::Removal::Delete);
+        result = pairsweep::RemoveListedFiles(console.files(), console, act, options.rule().listedKind(),
+                                              trash ? pairsweep::Removal::Trash : pairsweep::Removal::Delete);
     }
     console.status().finish();
     // In list order: the pass met them last first.
@@ -80,7 +79,7 @@ int actOnListed(ConsoleFrontEnd& console)
         std::fprintf(stderr, "pairsweep-cli: %s: %s\n", trash ? "not moved to the trash" : "not deleted",
                      pairsweep::cli::shownOn(STDERR_FILENO, failures[i]).c_str());
     // A move to a card's own trash frees nothing on the card.
-    for (const std::string& other : toTrash.otherMountTrashes())
+    for (const std::string& other : toTrash ? toTrash->otherMountTrashes() : std::vector<std::string>{})
         std::fprintf(stderr,
                      "pairsweep-cli: the files moved to %s still take up room on that disk or card until its trash "
                      "is emptied\n",

@@ -70,4 +70,13 @@ std::string removedText(const char* kind, std::size_t count, Removal removal, st
     return files(kind, count, sidecars) + (removal == Removal::Trash ? " moved to the trash" : " deleted");
 }
 
+std::string removalQuestion(const char* kind, Removal removal)
+{
+    if (removal == Removal::Trash)
+        return std::string("Are you sure you want to move the listed ") + kind
+               + " files to the trash?\n\nThey can be restored from the trash.";
+    return std::string("Are you sure you want to delete the listed ") + kind
+           + " files?\n\nThis operation cannot be undone.";
+}
+
 }  // namespace pairsweep

@@ -29,5 +29,8 @@ enum class Removal { Delete, Trash };
 // "12 JPEG file(s) deleted", "3 RAW file(s) moved to the trash", "3 RAW
 // file(s) and 2 sidecar file(s) moved to the trash"
 std::string removedText(const char* kind, std::size_t count, Removal removal, std::size_t sidecars = 0);
+// The confirmation's question: "Are you sure you want to delete the listed
+// JPEG files?", a blank line, and what follows from the answer.
+std::string removalQuestion(const char* kind, Removal removal);
 
 }  // namespace pairsweep

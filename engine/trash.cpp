@@ -3,6 +3,7 @@
 #include "trash.h"
 
 #include "descriptor.h"
+#include "header.h"
 #include "moves.h"
 
 #include <algorithm>
@@ -366,16 +367,13 @@ bool writtenHere(int fd, const struct stat& status)
     constexpr off_t kLongest = off_t{64} * 1024;
     if (status.st_size <= 0 || status.st_size > kLongest)
         return false;
-    std::string text(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t read = 0;
-    while (read < text.size()) {
-        const ssize_t count = pread(fd, text.data() + read, text.size() - read, static_cast<off_t>(read));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        read += static_cast<std::size_t>(count);
-    }
+    DescriptorSource record(fd, status.st_size);
+    std::vector<unsigned char> bytes;
+    int error = 0;
+    if (!record.read(0, static_cast<std::size_t>(status.st_size), bytes, error)
+        || bytes.size() != static_cast<std::size_t>(status.st_size))
+        return false;
+    const std::string text(bytes.begin(), bytes.end());
     return text.starts_with("[Trash Info]\n") && text.ends_with("\n" + std::string(kWriterLine));
 }
 
@@ -495,6 +493,19 @@ TrashAct::TrashAct()
 
 TrashAct::~TrashAct() = default;
 
+int TrashAct::openFilesAndInfo(Trash& trash, int folder) const
+{
+    trash.files = ownedFolder(folder, "files", uid_);
+    if (!trash.files.isOpen())
+        return errno;
+    trash.info = ownedFolder(folder, "info", uid_);
+    if (!trash.info.isOpen())
+        return errno;
+    // The first time a run uses it: what dead runs left there goes.
+    clearStrayRecords(trash.info.get(), trash.files.get(), uid_);
+    return 0;
+}
+
 TrashAct::Trash* TrashAct::homeTrash()
 {
     if (home_)
@@ -513,18 +524,10 @@ TrashAct::Trash* TrashAct::homeTrash()
         folder = ownedFolder(dataFolder.get(), "Trash", uid_);
         error = errno;
     }
-    if (folder.isOpen()) {
-        trash.files = ownedFolder(folder.get(), "files", uid_);
-        error = errno;
-        if (trash.files.isOpen()) {
-            trash.info = ownedFolder(folder.get(), "info", uid_);
-            error = errno;
-        }
-    }
+    if (folder.isOpen())
+        error = openFilesAndInfo(trash, folder.get());
     if (!trash.info.isOpen())
         trash.unusable = Doubt{"Unable to create trash directory " + trash.path + ": " + errorText(error), error};
-    else
-        clearStrayRecords(trash.info.get(), trash.files.get(), uid_);
     return home_.get();
 }
 
@@ -568,18 +571,10 @@ TrashAct::Trash* TrashAct::mountTrash(const Folder& folder, std::uint64_t mount)
         error = errno;
         trash.path = topShown + "/.Trash-" + uid;
     }
-    if (folderOfUser.isOpen()) {
-        trash.files = ownedFolder(folderOfUser.get(), "files", uid_);
-        error = errno;
-        if (trash.files.isOpen()) {
-            trash.info = ownedFolder(folderOfUser.get(), "info", uid_);
-            error = errno;
-        }
-    }
+    if (folderOfUser.isOpen())
+        error = openFilesAndInfo(trash, folderOfUser.get());
     if (!trash.info.isOpen())
         trash.unusable = Doubt{"Unable to find or create trash directory: " + errorText(error), error};
-    else
-        clearStrayRecords(trash.info.get(), trash.files.get(), uid_);
     return slot.get();
 }
 

@@ -52,6 +52,9 @@ private:
     struct Pending;
 
     Trash* trashFor(const Folder& folder);
+    // Opens a trash folder's files/ and info/, the user's own, made where
+    // missing: 0, or why not.
+    int openFilesAndInfo(Trash& trash, int folder) const;
     Trash* homeTrash();
     Trash* mountTrash(const Folder& folder, std::uint64_t mount);
     std::string recordedPath(const JustifiedFile& file, const Trash& trash);

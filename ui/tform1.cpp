@@ -96,8 +96,7 @@ std::vector<std::string> droppedNames(const QMimeData& data)
 bool askDeleteConfirmation(QWidget* parent, const QString& details)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Delete Files?"),
-                    QStringLiteral("Are you sure you want to delete the listed JPEG files?\n\n"
-                                   "This operation cannot be undone."),
+                    QString::fromStdString(pairsweep::removalQuestion("JPEG", pairsweep::Removal::Delete)),
                     QMessageBox::NoButton, parent);
     box.setInformativeText(details);
     QPushButton* yes = box.addButton(QMessageBox::Yes);
