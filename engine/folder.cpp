@@ -33,6 +33,8 @@ std::string errorText(int error)
 {
     if (error == kFolderReplaced)
         return "replaced by another folder during the scan";
+    if (error == kCutShortCopy)
+        return "its name holds a copy of it that was cut short";
     return std::strerror(error);
 }
 

@@ -101,6 +101,9 @@ private:
 
 // errno for a folder that was found replaced by another since it was seen.
 inline constexpr int kFolderReplaced = -1;
+// errno for a name that holds the first bytes of a copy of a file moving
+// back there, cut short (the program killed, the card pulled).
+inline constexpr int kCutShortCopy = -2;
 
 // The system's message for an errno value, or for kFolderReplaced.
 std::string errorText(int error);

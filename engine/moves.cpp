@@ -5,8 +5,10 @@
 #include "descriptor.h"
 #include "identity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -64,6 +66,23 @@ int copyBytes(int from, int to)
     }
 }
 
+// Whether an open file holds the first bytes of another's, its length.
+bool startsTheSame(int file, int start, off_t length)
+{
+    constexpr std::size_t kChunk = std::size_t{1} << 16;
+    const std::unique_ptr<char[]> a(new char[kChunk]);
+    const std::unique_ptr<char[]> b(new char[kChunk]);
+    for (off_t at = 0; at < length;) {
+        const auto want = static_cast<std::size_t>(std::min<off_t>(length - at, kChunk));
+        const ssize_t got = pread(file, a.get(), want, at);
+        if (got <= 0 || pread(start, b.get(), static_cast<std::size_t>(got), at) != got
+            || std::memcmp(a.get(), b.get(), static_cast<std::size_t>(got)) != 0)
+            return false;
+        at += got;
+    }
+    return true;
+}
+
 // A symbolic link made anew under the name: symlinkat never replaces one.
 int copyLink(int fromFolder, const std::string& fromName, const struct stat& source, int toFolder,
              const std::string& toName)
@@ -102,14 +121,31 @@ int copyBack(int fromFolder, const std::string& fromName, int toFolder, const st
         return errno;
     if (!sameObject(opened, source))
         return ESTALE;
-    const Descriptor out(
+    bool claimed = true;
+    Descriptor out(
         openat(toFolder, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!out.isOpen() && errno == EEXIST) {
+        // A move back by copy that was cut short (the program killed, the
+        // card pulled) left the file's bytes under its name, all of them or
+        // the first ones. A whole copy is finished: its times and
+        // permissions set, made durable, and the file aside removed. One cut
+        // short is left as it is, never written into again (FUSE drivers
+        // do not all grow a file reopened), and the file stays aside.
+        out = Descriptor(openat(toFolder, toName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat found {};
+        if (!out.isOpen() || fstat(out.get(), &found) != 0 || !S_ISREG(found.st_mode) || found.st_size <= 0
+            || found.st_size > source.st_size || !startsTheSame(in.get(), out.get(), found.st_size))
+            return EEXIST;
+        if (found.st_size < source.st_size)
+            return kCutShortCopy;
+        claimed = false;
+    }
     if (!out.isOpen())
         return errno;
     struct stat made {};
     if (fstat(out.get(), &made) != 0)
         return errno;
-    int error = copyBytes(in.get(), out.get());
+    int error = claimed ? copyBytes(in.get(), out.get()) : 0;
     if (error == 0) {
         // As far as the file system keeps them: a card keeps no owner and
         // few permission bits, and may refuse to be asked.
@@ -128,7 +164,10 @@ int copyBack(int fromFolder, const std::string& fromName, int toFolder, const st
     if (error == 0 && (fstatat(toFolder, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !sameObject(there, made)))
         return EEXIST;
     if (error != 0) {
-        removeOwn(toFolder, toName, made);
+        // A copy begun here goes again; one found cut short is left as
+        // found, for the next try to finish.
+        if (claimed)
+            removeOwn(toFolder, toName, made);
         return error;
     }
     // A folder that cannot be synced on its own (EINVAL) keeps its entries
@@ -188,6 +227,9 @@ int moveBack(int fromFolder, const std::string& fromName, int toFolder, const st
 {
     if (renameat2(fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
+    // A name taken may hold a copy of this very file that was cut short.
+    if (errno == EEXIST)
+        return copyBack(fromFolder, fromName, toFolder, toName);
     if (!refusesNoReplace(errno))
         return errno;
     if (linkat(fromFolder, fromName.c_str(), toFolder, toName.c_str(), 0) == 0) {
@@ -201,7 +243,7 @@ int moveBack(int fromFolder, const std::string& fromName, int toFolder, const st
             removeOwn(toFolder, toName, aside);
         return error;
     }
-    if (!hasNoLinks(errno))
+    if (!hasNoLinks(errno) && errno != EEXIST)
         return errno;
     return copyBack(fromFolder, fromName, toFolder, toName);
 }

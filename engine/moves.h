@@ -7,6 +7,8 @@
 // replace anything, never merely found free and then renamed onto.
 #pragma once
 
+#include "folder.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,8 +38,11 @@ int moveIntoPrivateFolder(int fromFolder, const std::string& fromName, int priva
 // system has no hard links, the file is written anew under the name, claimed
 // with O_CREAT | O_EXCL: its bytes, permissions and times copied, made
 // durable and checked, and only then the entry it came from removed (a
-// symbolic link is made anew). 0, or the errno value: EEXIST when the name
-// was taken, and then the entry is still where it was.
+// symbolic link is made anew). A copy made before that was whole but for the
+// removal of the entry it came from (the program killed, the card pulled) is
+// finished. 0, or the errno value: EEXIST when the name was taken, or
+// kCutShortCopy when it holds the first bytes of the entry only; then the
+// entry is still where it was.
 int moveBack(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
 
 // Removes the named entry only while it is the file of that status, read

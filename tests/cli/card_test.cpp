@@ -280,6 +280,57 @@ INSTANTIATE_TEST_SUITE_P(Cards, SameSizeAtTheMove,
                              return formatName(std::get<0>(card.param)) + std::get<1>(card.param).substr(2);
                          });
 
+class KilledCopyOnCard : public ::testing::TestWithParam<std::tuple<CardFormat, std::string>> {};
+
+TEST_P(KilledCopyOnCard, leavesThePhotoWholeAndTheNextScanSaysWhereOrFinishesAWholeCopy)
+{
+    // The listed photo comes back in its step by a copy (its RAW file went
+    // as it left its name), and the pass is killed in the middle of writing
+    // it, or once it is whole but before the copy aside goes.
+    const auto& [format, killedAt] = GetParam();
+    FatCard card(format);
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    std::string photo;
+    for (int i = 0; photo.size() < (std::size_t{1} << 20); ++i)
+        photo += "photo byte run " + std::to_string(i) + "\n";
+    const std::string folder = card.root() + "/DCIM";
+    writeFile(folder + "/x.jpg", photo);
+    card.file("DCIM/x.NEF", 100);
+    const Desktop desktop;
+    RunOptions options = desktop.with("withdraw#1", "unlink %D/%S.NEF");
+    options.environment["PAIRSWEEP_STANDIN_KILL_AT"] = killedAt;
+    const CliRun killed = runCli({"--delete", "--yes", folder}, options);
+    ASSERT_NE(desktop.did().find("killed at " + killedAt), std::string::npos) << desktop.did() << killed.err;
+
+    // A whole copy is finished; one cut short is never written into again,
+    // and the photo stays aside, whole, where the line says.
+    const CliRun next = runCli({folder}, desktop.with());
+    EXPECT_EQ(next.status, 0) << next.err;
+    if (killedAt.starts_with("unlinkat")) {
+        EXPECT_NE(next.err.find("pairsweep-cli: put back " + folder + "/x.jpg"), std::string::npos) << next.err;
+        EXPECT_EQ(contentOf(folder + "/x.jpg"), photo);
+        for (const std::string& entry : testing::directoryOrder(folder))
+            EXPECT_FALSE(entry.starts_with(".pairsweep-aside-")) << entry;
+        return;
+    }
+    const std::string left = "pairsweep-cli: left aside by a stopped removal: " + folder + "/";
+    const auto at = next.err.find(left);
+    ASSERT_NE(at, std::string::npos) << next.err;
+    const std::string line = next.err.substr(at + left.size(), next.err.find('\n', at) - at - left.size());
+    EXPECT_TRUE(line.ends_with("/x.jpg: its name holds a copy of it that was cut short")) << line;
+    EXPECT_EQ(contentOf(folder + "/" + line.substr(0, line.find(": "))), photo);
+    EXPECT_TRUE(photo.starts_with(contentOf(folder + "/x.jpg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, KilledCopyOnCard,
+                         ::testing::Combine(kFormats, ::testing::Values("write:x.jpg#2", "unlinkat#1")),
+                         [](const ::testing::TestParamInfo<std::tuple<CardFormat, std::string>>& card) {
+                             return formatName(std::get<0>(card.param))
+                                    + (std::get<1>(card.param)[0] == 'w' ? "MidCopy" : "CopyWhole");
+                         });
+
 class PutBackOnCard : public ::testing::TestWithParam<CardFormat> {};
 
 TEST_P(PutBackOnCard, leavesAsideAFileWhoseNameANewPhotoTookAtThatMomentAndSaysWhere)

@@ -28,7 +28,9 @@
 //                           folder of the call's name, "%N" for the name and
 //                           "%S" for the name without its last extension
 //   PAIRSWEEP_STANDIN_KILL_AT  a moment as above at which the program is
-//                           killed with SIGKILL, right before that call
+//                           killed with SIGKILL, right before that call; or
+//                           "write:NAME#N", right before its Nth write() into
+//                           a file of that name
 //   PAIRSWEEP_STANDIN_LOG   the file it writes each step and its outcome to
 //   PAIRSWEEP_STANDIN_FAIL  "NAME=ERRNO,...": faccessat() and fstatat() of
 //                           these names (in any folder) fail with that error
@@ -62,6 +64,7 @@ int unlinks = 0;
 int renames = 0;
 int plainRenames = 0;
 int claims = 0;
+std::map<std::string, int> writes;
 std::map<std::string, int> lookups;
 
 std::vector<std::string> split(const std::string& text, char separator)
@@ -279,6 +282,23 @@ int renameat(int from, const char* fromName, int to, const char* toName)
     if (passOwn(from))
         claiming(to, toName);
     return real(from, fromName, to, toName);
+}
+
+ssize_t write(int fd, const void* data, size_t size)
+{
+    static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    const char* kill = std::getenv("PAIRSWEEP_STANDIN_KILL_AT");
+    if (kill && std::strncmp(kill, "write:", 6) == 0) {
+        const std::string path = folderOf(fd);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        int count = 0;
+        {
+            const std::lock_guard lock(acting);
+            count = ++writes[name];
+        }
+        standIn("write:" + name + "#" + std::to_string(count));
+    }
+    return real(fd, data, size);
 }
 
 int linkat(int from, const char* fromName, int to, const char* toName, int flags)
