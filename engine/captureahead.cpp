@@ -122,14 +122,10 @@ CapturedPair readHeaders(const Folder& folder, std::string_view systemName, cons
 
 CapturedPair CaptureAhead::read(const Job& job)
 {
-    if (folderOpened_ != job.folder) {
-        folder_ = Folder::openBelow(job.folder->systemPath, job.folder->root.get(), job.folder->identity);
-        folderOpened_ = job.folder;
-    }
-    // The pass refuses another folder anyway.
-    if (!folder_.isOpen())
+    // A folder that could not be opened keeps its files anyway.
+    if (!job.folder || !job.folder->isOpen())
         return {};
-    return readHeaders(folder_, job.name, job.stamp, job.rawEndings, *job.folder->rule);
+    return readHeaders(*job.folder, job.name, job.stamp, job.rawEndings, *job.rule);
 }
 
 }  // namespace pairsweep

@@ -32,9 +32,10 @@ class CaptureAhead {
 public:
     struct Job {
         std::size_t position = 0;
-        // Both stay where they are for as long as the pass runs: the list is
-        // not changed until it is over.
-        const ScannedFolder* folder = nullptr;
+        // The folder as the pass opened it for the file's run, shared with
+        // the pass; the rule stays where it is for as long as the pass runs.
+        std::shared_ptr<const Folder> folder;
+        const MatchRule* rule = nullptr;
         std::string_view name;
         EntryStamp stamp;  // as listed
         std::string_view rawEndings;
@@ -78,8 +79,6 @@ private:
     std::size_t begun_ = 0;
     std::size_t taken_ = 0;
     bool stopping_ = false;
-    Folder folder_;  // the folder of the last file read, the thread's own
-    const ScannedFolder* folderOpened_ = nullptr;
     std::thread worker_;
 };
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -259,7 +260,8 @@ private:
         for (; queued_ > 0 && queued_ + kReadAhead > position + 1 && ahead_.hasRoom();) {
             const ListedFiles::File next = files_.at(--queued_);
             if (next.folder.rule->readsHeaders())
-                ahead_.add({queued_, &next.folder, next.systemName, next.stamp, next.rawEndings});
+                ahead_.add({queued_, openedFor(files_.folderIndexAt(queued_), next).folder, next.folder.rule.get(),
+                            next.systemName, next.stamp, next.rawEndings});
         }
         ahead_.begin();
     }
@@ -270,13 +272,33 @@ private:
     {
         leaveRun();
         runIndex_ = files_.folderIndexAt(position);
-        folder_ = Folder::openBelow(file.folder.systemPath, file.folder.root.get(), file.folder.identity);
-        openError_ = folder_.isOpen() ? 0 : errno;
-        heldError_ = folder_.isOpen() ? holdForPass(folder_) : 0;
-        if (!folder_.isOpen() || heldError_ != 0)
+        Opened opened = std::move(openedFor(runIndex_, file));
+        opened_.erase(runIndex_);
+        folder_ = std::move(opened.folder);
+        openError_ = opened.error;
+        heldError_ = folder_->isOpen() ? holdForPass(*folder_) : 0;
+        if (!folder_->isOpen() || heldError_ != 0)
             return;
-        recheck_ = std::make_unique<Recheck>(folder_, *file.folder.rule);
-        act_.enter(folder_);
+        recheck_ = std::make_unique<Recheck>(*folder_, *file.folder.rule);
+        act_.enter(*folder_);
+    }
+
+    // A folder of the list, opened once for the pass: by the first of the
+    // reading ahead of its files' headers and their run, and shared by both.
+    struct Opened {
+        std::shared_ptr<const Folder> folder;
+        int error = 0;  // why it could not be opened
+    };
+    Opened& openedFor(std::size_t folderIndex, const ListedFiles::File& file)
+    {
+        auto [at, made] = opened_.try_emplace(folderIndex);
+        if (made) {
+            auto folder = std::make_shared<Folder>(
+                Folder::openBelow(file.folder.systemPath, file.folder.root.get(), file.folder.identity));
+            at->second.error = folder->isOpen() ? 0 : errno;
+            at->second.folder = std::move(folder);
+        }
+        return at->second;
     }
 
     void leaveRun()
@@ -284,7 +306,7 @@ private:
         if (!recheck_)
             return;
         recheck_.reset();
-        act_.leave(folder_);
+        act_.leave(*folder_);
     }
 
     // Why every file of the run stays, whatever it is: a folder that could
@@ -293,7 +315,7 @@ private:
     {
         if (openError_ == kFolderReplaced || openError_ == ELOOP)
             return Doubt{kFolderChanged};
-        if (!folder_.isOpen())
+        if (!folder_->isOpen())
             return Doubt{errorText(openError_), openError_};
         if (heldError_ != 0)
             return Doubt{kAnotherPass};
@@ -307,13 +329,13 @@ private:
     {
         const MatchRule& rule = *file.folder.rule;
         if (rule.readsHeaders() && (!headers || headers->jpeg.state == CapturedFile::State::Unread))
-            headers = readHeaders(folder_, file.systemName, file.stamp, file.rawEndings, rule);
+            headers = readHeaders(*folder_, file.systemName, file.stamp, file.rawEndings, rule);
         if (!headers)
             headers.emplace();
         std::size_t raw = 0;
         if (std::optional<Doubt> doubt = recheck_->beforeStep(file.systemName, file.stamp, *headers, raw))
             return doubt;
-        const JustifiedFile justified{folder_, file};
+        const JustifiedFile justified{*folder_, file};
         Withdrawn where;
         if (std::optional<Doubt> doubt = act_.withdraw(justified, where))
             return doubt;
@@ -349,10 +371,10 @@ private:
     {
         struct stat now {};
         const std::string name(file.systemName);
-        if (fstatat(folder_.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(folder_->fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
             return;
         const EntryStamp stamp = stampOf(now);
-        if (sameFileMoved(file.stamp, stamp, folder_.keeping()))
+        if (sameFileMoved(file.stamp, stamp, folder_->keeping()))
             result_.cameBack.emplace_back(position, stamp);
     }
 
@@ -360,7 +382,7 @@ private:
     // ends the pass.
     bool stays(std::size_t position, const Doubt& doubt)
     {
-        if (doubt.error == 0 || !mediumIsGone(doubt.error, folder_)) {
+        if (doubt.error == 0 || !mediumIsGone(doubt.error, *folder_)) {
             progress_.stays(position, doubt.reason);
             return true;
         }
@@ -380,10 +402,11 @@ private:
     std::size_t queued_;  // every position from here on is queued to be read ahead
     // The run of entries being handled, and its folder.
     std::size_t runIndex_ = static_cast<std::size_t>(-1);
-    Folder folder_;
+    std::shared_ptr<const Folder> folder_ = std::make_shared<Folder>();
     int openError_ = 0;
     int heldError_ = 0;
     std::unique_ptr<Recheck> recheck_;
+    std::unordered_map<std::size_t, Opened> opened_;  // by folder index: the folders ahead
 };
 
 }  // namespace

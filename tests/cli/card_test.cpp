@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -390,6 +392,19 @@ TEST_P(TwoPassesOnCard, leaveTheFolderToTheFirstAndEveryTrashedFileKeepsItsRecor
         {"--trash", "--yes", folder},
         desktop.with("withdraw#2", "touch " + flags.path("waiting") + "|await " + flags.path("go")), flags.root());
     ASSERT_GT(first.pid, 0);
+    // Whatever fails below, the first pass does not outlive the test and
+    // keep the card in use.
+    struct Reaped {
+        pid_t pid;
+        bool done = false;
+        ~Reaped()
+        {
+            if (!done) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaped{first.pid};
     for (int tries = 0; tries < 1000 && !flags.exists("waiting"); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(flags.exists("waiting")) << readAll(first.errPath);
@@ -398,6 +413,7 @@ TEST_P(TwoPassesOnCard, leaveTheFolderToTheFirstAndEveryTrashedFileKeepsItsRecor
     flags.file("go");
     int status = 0;
     ASSERT_EQ(::waitpid(first.pid, &status, 0), first.pid);
+    reaped.done = true;
     const std::string firstErr = readAll(first.errPath);
 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << firstErr;
