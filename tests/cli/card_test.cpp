@@ -18,7 +18,6 @@
 
 #include <csignal>
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,28 +43,6 @@ std::size_t count(const std::string& text, const std::string& part)
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++found;
     return found;
-}
-
-ino_t inodeAt(const std::string& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
-}
-
-// The kernel lets go of the card's entries, as it does under memory
-// pressure or after a large copy: the drivers number them anew when they
-// are read in again. True once the folder shows another number.
-bool forgetEntries(const std::string& folder)
-{
-    const ino_t before = inodeAt(folder);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        ::sync();
-        std::ofstream("/proc/sys/vm/drop_caches") << "2\n";
-        if (inodeAt(folder) != before)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
 }
 
 std::string contentOf(const std::string& path)
@@ -144,7 +121,7 @@ TEST_P(RenumberedCard, cleansEveryTruePairAndKeepsAPhotoWrittenAnewUnderAListedN
     args.push_back(folder);
     bool forgotten = false;
     const CliRun run = testing::runOnTerminal(args, "y\n", desktop.with(), "[y/n]", [&] {
-        forgotten = forgetEntries(folder);
+        forgotten = testing::forgetCardEntries(folder);
         // Another program writes a new photo under a listed name, whole,
         // then renamed over it, as import tools do.
         writeFile(folder + "/new.part", "a new photo under the old name");

@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -34,6 +36,29 @@ bool runProgram(const std::vector<std::string>& command)
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     return started == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
+
+ino_t inodeAt(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+}  // namespace
+
+bool forgetCardEntries(const std::string& folder)
+{
+    const ino_t before = inodeAt(folder);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        ::sync();
+        std::ofstream("/proc/sys/vm/drop_caches") << "2\n";
+        if (inodeAt(folder) != before)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 FatCard::FatCard(CardFormat format)

@@ -21,6 +21,11 @@ bool runProgram(const std::vector<std::string>& command);
 
 enum class CardFormat { Fat, Exfat };
 
+// The kernel lets go of the card's entries, as it does under memory
+// pressure or after a large copy: the drivers number them anew when they
+// are read in again. True once the folder shows another number.
+bool forgetCardEntries(const std::string& folder);
+
 class FatCard {
 public:
     explicit FatCard(CardFormat format = CardFormat::Fat);

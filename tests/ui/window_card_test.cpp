@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Pairsweep developers
+// Scan and Clean in the real window on camera cards mounted through their
+// FUSE drivers (root only), which number their entries anew once the
+// kernel has forgotten them.
+#include "windowtest.h"
+
+#include "fatcard.h"
+#include "matching.h"
+#include "temptree.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+using pairsweep::testing::CardFormat;
+using pairsweep::testing::FatCard;
+
+Q_DECLARE_METATYPE(CardFormat)
+
+namespace {
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool exists(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
+class WindowCardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    // A list made before the card's entries were forgotten still cleans
+    // every true pair, and a photo that another program wrote anew under a
+    // listed name meanwhile stays with its bytes and a true reason.
+    void cleanOnARenumberedCardTakesEveryTruePairAndKeepsAPhotoWrittenAnew_data()
+    {
+        QTest::addColumn<CardFormat>("format");
+        QTest::newRow("FAT through fusefat") << CardFormat::Fat;
+        QTest::newRow("exFAT through exfat-fuse") << CardFormat::Exfat;
+    }
+
+    void cleanOnARenumberedCardTakesEveryTruePairAndKeepsAPhotoWrittenAnew()
+    {
+        QFETCH(CardFormat, format);
+        FatCard card(format);
+        if (!card.mounted())
+            QSKIP(card.whyNot().c_str());
+        card.folder("DCIM");
+        constexpr int kPairs = 12;
+        const std::string folder = card.root() + "/DCIM";
+        const auto stem = [&](int i) { return folder + "/img_" + std::to_string(1000 + i); };
+        QStringList expected;
+        for (int i = 0; i < kPairs; ++i) {
+            // Each shot of its own size and time, as a camera writes them.
+            const std::string relative = "DCIM/img_" + std::to_string(1000 + i);
+            card.file(relative + ".jpg", 10 + static_cast<std::size_t>(i), 1577836800 + 2 * i);
+            card.file(relative + ".NEF", 100 + static_cast<std::size_t>(i), 1577836800 + 2 * i);
+            expected << q(stem(i) + ".jpg");
+        }
+        constexpr int kRewritten = 7;
+        const std::string rewritten = stem(kRewritten) + ".jpg";
+        // The new photo is as long as the one listed: only its bytes and its
+        // time tell it apart.
+        const std::string newPhoto(10 + kRewritten, 'n');
+
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        scanFolder(form, folder);
+        QStringList listed = listedRows(form);
+        listed.sort();
+        QCOMPARE(listed, expected);
+        QVERIFY(form.Clean->isEnabled());
+
+        // While the confirmation is open, the kernel forgets the card's
+        // entries, and an import tool writes a new photo whole under another
+        // name and renames it over a listed one.
+        bool forgotten = false;
+        bool renamed = false;
+        form.confirmDelete = [&] {
+            forgotten = pairsweep::testing::forgetCardEntries(folder);
+            std::ofstream(folder + "/new.part", std::ios::binary | std::ios::trunc) << newPhoto;
+            renamed = ::rename((folder + "/new.part").c_str(), rewritten.c_str()) == 0;
+            return true;
+        };
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        QVERIFY2(forgotten, "the kernel kept the card's entries: their numbers never changed");
+        QVERIFY(renamed);
+
+        QCOMPARE(form.StatusBar1->simpleText(), QString("11 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list"));
+        QCOMPARE(listedRows(form), QStringList({q(rewritten)}));
+        const QModelIndex stayed = form.lbFiles->model()->index(0, 0);
+        QCOMPARE(stayed.data(Qt::AccessibleDescriptionRole).toString(), QString(pairsweep::kChangedSinceScan));
+        QCOMPARE(stayed.data(Qt::ToolTipRole).toString(), q(rewritten) + "\n" + pairsweep::kChangedSinceScan);
+        for (int row = 0; row < form.lbFiles->model()->rowCount(); ++row)
+            QVERIFY(form.lbFiles->model()->index(row, 0).data(Qt::AccessibleDescriptionRole).toString()
+                    != QString(pairsweep::kFolderChanged));
+
+        QCOMPARE(b(contentOf(rewritten)), b(newPhoto));
+        for (int i = 0; i < kPairs; ++i) {
+            QVERIFY2(exists(stem(i) + ".NEF"), (stem(i) + ".NEF").c_str());
+            if (i != kRewritten)
+                QVERIFY2(!exists(stem(i) + ".jpg"), (stem(i) + ".jpg").c_str());
+        }
+        // Nothing is left aside on the card.
+        for (const std::string& entry : pairsweep::testing::directoryOrder(folder))
+            QVERIFY2(!entry.starts_with(".pairsweep-aside-"), entry.c_str());
+    }
+};
+
+WINDOW_TEST_MAIN(WindowCardTest)
+#include "window_card_test.moc"
