@@ -41,6 +41,11 @@ int holdFolder(int fd)
     return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
 }
 
+void releaseFolder(int fd)
+{
+    flock(fd, LOCK_UN);
+}
+
 std::string heldText(int error)
 {
     if (error == EWOULDBLOCK)

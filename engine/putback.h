@@ -23,6 +23,8 @@ inline constexpr std::string_view kAsidePrefix = ".pairsweep-aside-";
 // private folder), for as long as that descriptor stays open: 0 when taken,
 // EWOULDBLOCK when another pass holds it, else why no lock could be had.
 int holdFolder(int fd);
+// Lets go of it before the descriptor closes.
+void releaseFolder(int fd);
 
 // Why a folder that could not be held is left alone: another pass holds it,
 // or no lock is to be had there, so that one may.

@@ -307,6 +307,8 @@ private:
             return;
         recheck_.reset();
         act_.leave(*folder_);
+        // The descriptor may outlive the run, with the headers read ahead.
+        releaseFolder(folder_->fd());
     }
 
     // Why every file of the run stays, whatever it is: a folder that could
