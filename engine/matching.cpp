@@ -863,20 +863,12 @@ MatchRule MatchRule::companion(std::string systemExtension)
 
 MatchRule MatchRule::pairs(std::vector<std::string> systemExtensions, bool ignoreCase)
 {
-    MatchRule rule;
-    rule.pairing = &kCamera;
-    rule.extensions = std::move(systemExtensions);
-    rule.ignoreCase = ignoreCase;
-    return rule;
+    return {&kCamera, std::move(systemExtensions), ignoreCase};
 }
 
 MatchRule MatchRule::orphans(std::vector<std::string> systemExtensions, bool ignoreCase)
 {
-    MatchRule rule;
-    rule.pairing = &kOrphans;
-    rule.extensions = std::move(systemExtensions);
-    rule.ignoreCase = ignoreCase;
-    return rule;
+    return {&kOrphans, std::move(systemExtensions), ignoreCase};
 }
 
 const char* MatchRule::listedKind() const

@@ -26,23 +26,18 @@ namespace {
 
 using testing::CardFormat;
 using testing::CliRun;
+using testing::count;
+using testing::Desktop;
 using testing::FatCard;
 using testing::readAll;
 using testing::runCli;
 using testing::RunOptions;
 using testing::TempTree;
+using testing::trashes;
 
 std::string formatName(CardFormat format)
 {
     return format == CardFormat::Fat ? "fat" : "exfat";
-}
-
-std::size_t count(const std::string& text, const std::string& part)
-{
-    std::size_t found = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++found;
-    return found;
 }
 
 std::string contentOf(const std::string& path)
@@ -53,32 +48,6 @@ std::string contentOf(const std::string& path)
 void writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// A trash in a home of its own, and the stand-in with its log.
-struct Desktop {
-    TempTree home;
-    std::string log = home.path("standin.log");
-
-    RunOptions with(const std::string& at = {}, const std::string& steps = {}) const
-    {
-        RunOptions options{{{"HOME", home.root()},
-                            {"XDG_DATA_HOME", home.path("data")},
-                            {"LD_PRELOAD", PAIRSWEEP_STANDIN},
-                            {"PAIRSWEEP_STANDIN_LOG", log},
-                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}}};
-        if (!at.empty()) {
-            options.environment["PAIRSWEEP_STANDIN_AT"] = at;
-            options.environment["PAIRSWEEP_STANDIN_DO"] = steps;
-        }
-        return options;
-    }
-    std::string did() const { return readAll(log); }
-};
-
-bool trashes(const std::vector<std::string>& mode)
-{
-    return std::find(mode.begin(), mode.end(), "--trash") != mode.end();
 }
 
 using CardAndMode = std::tuple<CardFormat, std::vector<std::string>>;

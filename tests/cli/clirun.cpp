@@ -5,6 +5,7 @@
 #include "temptree.h"
 #include "unprivileged.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fstream>
@@ -145,6 +146,44 @@ Started startCli(const std::vector<std::string>& args, const RunOptions& options
         execCli(args, options);
     }
     return started;
+}
+
+RunOptions Desktop::with(const std::string& at, const std::string& steps) const
+{
+    RunOptions options{{{"HOME", home.root()},
+                        {"XDG_DATA_HOME", home.path("data")},
+                        {"LD_PRELOAD", PAIRSWEEP_STANDIN},
+                        {"PAIRSWEEP_STANDIN_LOG", log},
+                        // The sanitizers' runtime need not come first for this.
+                        {"ASAN_OPTIONS", "verify_asan_link_order=0"}}};
+    if (!at.empty()) {
+        options.environment["PAIRSWEEP_STANDIN_AT"] = at;
+        options.environment["PAIRSWEEP_STANDIN_DO"] = steps;
+    }
+    return options;
+}
+
+std::string Desktop::did() const
+{
+    return readAll(log);
+}
+
+std::vector<std::string> Desktop::trashed() const
+{
+    return directoryOrder(home.path("data/Trash/files"));
+}
+
+bool trashes(const std::vector<std::string>& mode)
+{
+    return std::find(mode.begin(), mode.end(), "--trash") != mode.end();
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++found;
+    return found;
 }
 
 bool trashIsWhole(const std::string& trash)

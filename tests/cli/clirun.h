@@ -4,6 +4,9 @@
 // on a terminal, in the background, as nobody, in a chosen environment.
 #pragma once
 
+#include "temptree.h"
+
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -44,6 +47,26 @@ struct Started {
 
 // Started with its standard error in the file "err" of the folder given.
 Started startCli(const std::vector<std::string>& args, const RunOptions& options, const std::string& outputFolder);
+
+// A trash in a home of its own, and the stand-in preloaded with its log.
+struct Desktop {
+    TempTree home;
+    std::string log = home.path("standin.log");
+
+    // With the stand-in acting at that moment (or those, see standin.cpp)
+    // with those steps; without, it only stands by.
+    RunOptions with(const std::string& at = {}, const std::string& steps = {}) const;
+    // What the stand-in did, or failed to do.
+    std::string did() const;
+    // What is in the home trash.
+    std::vector<std::string> trashed() const;
+};
+
+// Whether a command line moves to the trash.
+bool trashes(const std::vector<std::string>& mode);
+
+// How often a text holds a part.
+std::size_t count(const std::string& text, const std::string& part);
 
 // Whether every file in the trash has a record a file manager can restore it
 // from, and no record is left without its file.

@@ -20,10 +20,13 @@ namespace pairsweep {
 namespace {
 
 using testing::CliRun;
+using testing::count;
+using testing::Desktop;
 using testing::readAll;
 using testing::runCli;
 using testing::RunOptions;
 using testing::TempTree;
+using testing::trashes;
 
 std::string joined(const std::vector<std::string>& words)
 {
@@ -31,43 +34,6 @@ std::string joined(const std::vector<std::string>& words)
     for (const std::string& word : words)
         text += (text.empty() ? "" : " ") + word;
     return text;
-}
-
-std::size_t count(const std::string& text, const std::string& part)
-{
-    std::size_t found = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++found;
-    return found;
-}
-
-// A trash in a home of its own, and the stand-in with its log.
-struct Desktop {
-    TempTree home;
-    std::string log = home.path("standin.log");
-
-    RunOptions with(const std::string& at, const std::string& steps) const
-    {
-        RunOptions options{{{"HOME", home.root()},
-                            {"XDG_DATA_HOME", home.path("data")},
-                            {"LD_PRELOAD", PAIRSWEEP_STANDIN},
-                            {"PAIRSWEEP_STANDIN_LOG", log},
-                            // The sanitizers' runtime need not come first for this.
-                            {"ASAN_OPTIONS", "verify_asan_link_order=0"}}};
-        if (!at.empty()) {
-            options.environment["PAIRSWEEP_STANDIN_AT"] = at;
-            options.environment["PAIRSWEEP_STANDIN_DO"] = steps;
-        }
-        return options;
-    }
-    // What the stand-in did, or failed to do.
-    std::string did() const { return readAll(log); }
-    std::vector<std::string> trashed() const { return testing::directoryOrder(home.path("data/Trash/files")); }
-};
-
-bool trashes(const std::vector<std::string>& mode)
-{
-    return std::find(mode.begin(), mode.end(), "--trash") != mode.end();
 }
 
 // The moment the first file leaves its name, whichever act it is: inside
