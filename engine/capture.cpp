@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "capture.h"
 
+#include "descriptor.h"
 #include "header.h"
 
 #include <cerrno>
@@ -71,13 +72,12 @@ CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind)
         file.stamp = stampOf(before);
         return file;
     }
-    const int fd = openToRead(folderFd, name, 0);
+    const Descriptor opened(openToRead(folderFd, name, 0));
+    const int fd = opened.get();
     if (fd < 0)
         return failed(errno);
     struct stat status {};
-    CapturedFile file = fstat(fd, &status) == 0 ? readOpen(fd, status, kind) : failed(errno);
-    ::close(fd);
-    return file;
+    return fstat(fd, &status) == 0 ? readOpen(fd, status, kind) : failed(errno);
 }
 
 CapturedFile captureListedJpeg(int folderFd, const std::string& name, const EntryStamp& listed, const Keeping& keeping)
@@ -93,7 +93,8 @@ CapturedFile captureListedJpeg(int folderFd, const std::string& name, const Entr
         }
         return captureEntry(folderFd, name, FileKind::Jpeg);
     }
-    const int fd = openToRead(folderFd, name, O_NOFOLLOW);
+    const Descriptor opened(openToRead(folderFd, name, O_NOFOLLOW));
+    const int fd = opened.get();
     if (fd < 0) {
         if (errno != ELOOP)
             return failed(errno);
@@ -115,7 +116,6 @@ CapturedFile captureListedJpeg(int folderFd, const std::string& name, const Entr
         // the unlink frees them as before.
         posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     }
-    ::close(fd);
     return file;
 }
 

@@ -923,12 +923,10 @@ Keeping keepingOfSubfolder(const Folder& parent, const char* name, const struct 
 {
     if (status.st_dev == parent.identity().device)
         return parent.keeping();
-    const int fd = openat(parent.fd(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor mounted(openat(parent.fd(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!mounted.isOpen())
         return {false, false};
-    const Keeping keeping = keepingOf(fd);
-    ::close(fd);
-    return keeping;
+    return keepingOf(mounted.get());
 }
 
 }  // namespace

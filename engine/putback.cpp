@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "putback.h"
 
+#include "descriptor.h"
 #include "moves.h"
 
 #include <cerrno>
@@ -61,7 +62,9 @@ PutBack putBackAside(const Folder& folder, const std::vector<std::string>& aside
     const Folder held = folder.again();
     const int folderHeld = held.isOpen() ? holdFolder(held.fd()) : errno;
     for (const std::string& asideName : asideNames) {
-        const int aside = openat(folder.fd(), asideName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const Descriptor asideFolder(
+            openat(folder.fd(), asideName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const int aside = asideFolder.get();
         if (aside < 0) {
             if (errno != ENOENT)
                 result.left.emplace_back(asideName, errorText(errno));
@@ -82,7 +85,6 @@ PutBack putBackAside(const Folder& folder, const std::vector<std::string>& aside
                 result.names.push_back(name);
             }
         }
-        ::close(aside);
         if (allBack && error == 0)
             unlinkat(folder.fd(), asideName.c_str(), AT_REMOVEDIR);
     }
