@@ -116,7 +116,7 @@ void tellWhatTheScanPassedOver(ConsoleFrontEnd& console, const pairsweep::ScanRe
                      "taken without -i; -i (--ignore-case) takes every spelling\n",
                      result.otherJpegNames);
     const pairsweep::MatchRule rule = console.rule();
-    if (result.count > 0 || !rule.readsHeaders())
+    if (result.count > 0 || !rule.listsJpegFiles())
         return;
     for (const std::string& extension : rule.extensions) {
         std::string unlikely = pairsweep::unlikelyExtensionText(extension);

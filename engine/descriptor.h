@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// An open file descriptor that closes when it goes, on every exit.
+// An open file descriptor that closes when it goes, on every exit. Closing
+// keeps errno as it was, so that a caller can still tell why the call before
+// failed.
 #pragma once
 
+#include <cerrno>
 #include <utility>
 
 #include <unistd.h>
@@ -36,10 +39,15 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     void reset()
     {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
+            const int error = errno;
             ::close(fd_);
+            errno = error;
+        }
         fd_ = -1;
     }
+    // Hands the descriptor over to whatever takes it (a directory stream).
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;

@@ -39,19 +39,19 @@ std::string errorText(int error)
 }
 
 Folder::Folder(int fd, std::string_view systemPath)
+    : fd_(fd)
 {
     struct stat status {};
-    if (fd < 0)
+    if (!fd_.isOpen())
         return;
-    const bool read = fstat(fd, &status) == 0;
+    const bool read = fstat(fd_.get(), &status) == 0;
     if (!read || !S_ISDIR(status.st_mode)) {
         const int error = read ? ENOTDIR : errno;
-        ::close(fd);
+        fd_.reset();
         errno = error;
         return;
     }
-    fd_ = fd;
-    keeping_ = keepingOf(fd);
+    keeping_ = keepingOf(fd_.get());
     identity_ = folderIdentity(status, keeping_, systemPath);
 }
 
@@ -62,17 +62,14 @@ Folder::~Folder()
 
 void Folder::release()
 {
-    // The stream owns the descriptor once it exists.
     if (stream_)
         closedir(stream_);
-    else if (fd_ >= 0)
-        ::close(fd_);
     stream_ = nullptr;
-    fd_ = -1;
+    fd_.reset();
 }
 
 Folder::Folder(Folder&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1))
+    : fd_(std::move(other.fd_))
     , stream_(std::exchange(other.stream_, nullptr))
     , identity_(other.identity_)
     , keeping_(other.keeping_)
@@ -85,7 +82,7 @@ Folder& Folder::operator=(Folder&& other) noexcept
 {
     if (this != &other) {
         release();
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
         stream_ = std::exchange(other.stream_, nullptr);
         identity_ = other.identity_;
         keeping_ = other.keeping_;
@@ -108,55 +105,47 @@ namespace {
 
 // Opens a path below an open folder, one component after the other, none of
 // them a link: where the kernel cannot be asked to do it in one call.
-int openEachWithoutLinks(int top, std::string_view below)
+Descriptor openEachWithoutLinks(int top, std::string_view below)
 {
-    int at = dup(top);
-    while (at >= 0 && !below.empty()) {
+    Descriptor at(dup(top));
+    while (at.isOpen() && !below.empty()) {
         const std::size_t slash = below.find('/');
         const std::string name(below.substr(0, slash));
         below = slash == std::string_view::npos ? std::string_view() : below.substr(slash + 1);
         while (below.starts_with('/'))
             below.remove_prefix(1);
         const int flags = below.empty() ? O_RDONLY : O_PATH;
-        const int next = openat(at, name.c_str(), flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
-        ::close(at);
-        errno = error;
-        at = next;
+        at = Descriptor(openat(at.get(), name.c_str(), flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return at;
 }
 
 // Opens a folder by a path (relative to top, or absolute), no link on the
 // way; a link fails with ELOOP.
-int openWithoutLinks(int top, const std::string& path)
+Descriptor openWithoutLinks(int top, const std::string& path)
 {
     open_how how{};
     how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long opened = syscall(SYS_openat2, top, path.c_str(), &how, sizeof how);
     if (opened >= 0 || (errno != ENOSYS && errno != EPERM))
-        return static_cast<int>(opened);
+        return Descriptor(static_cast<int>(opened));
     // No openat2 here (an older kernel, or a filter that refuses it).
     std::string_view below = path;
     while (below.starts_with('/'))
         below.remove_prefix(1);
     if (!path.starts_with('/'))
         return openEachWithoutLinks(top, below);
-    const int slash = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (slash < 0)
-        return -1;
-    const int fd = openEachWithoutLinks(slash, below);
-    const int error = errno;
-    ::close(slash);
-    errno = error;
-    return fd;
+    const Descriptor slash(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!slash.isOpen())
+        return Descriptor();
+    return openEachWithoutLinks(slash.get(), below);
 }
 
 // A link met where none may be: the folder the scan read is not there.
-int linkMet(int fd)
+Descriptor linkMet(Descriptor fd)
 {
-    if (fd < 0 && errno == ENOTDIR)
+    if (!fd.isOpen() && errno == ENOTDIR)
         errno = ELOOP;
     return fd;
 }
@@ -186,31 +175,32 @@ Folder Folder::openBelow(const std::string& systemPath, const ScanRoot* root, co
         errno = path.empty() ? ENOENT : ENAMETOOLONG;
         return Folder();
     }
-    int fd = -1;
+    Descriptor fd;
     if (!root || !systemPath.starts_with(root->systemPath)) {
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = Descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     } else {
         std::string below = systemPath.substr(root->systemPath.size());
         while (below.ends_with('/'))
             below.pop_back();
         if (!root->realPath.empty()) {
             const std::string real = below.empty() ? root->realPath : root->realPath + "/" + below;
-            fd = fitsPathLimit(real.size()) ? linkMet(openWithoutLinks(AT_FDCWD, real)) : (errno = ENAMETOOLONG, -1);
+            if (!fitsPathLimit(real.size())) {
+                errno = ENAMETOOLONG;
+                return Folder();
+            }
+            fd = linkMet(openWithoutLinks(AT_FDCWD, real));
         } else {
             // The kernel could not say where the root is: from the root as
             // named, through links, and from there without.
-            const int top = ::open(root->systemPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (top < 0)
+            const Descriptor top(::open(root->systemPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!top.isOpen())
                 return Folder();
-            fd = below.empty() ? openat(top, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                               : linkMet(openWithoutLinks(top, below));
-            const int error = errno;
-            ::close(top);
-            errno = error;
+            fd = below.empty() ? Descriptor(openat(top.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+                               : linkMet(openWithoutLinks(top.get(), below));
         }
     }
-    Folder folder(fd, systemPath);
-    if (folder.isOpen() && folder.identity() != expected) {
+    Folder folder(fd.release(), systemPath);
+    if (folder.isOpen() && !sameFolder(folder.identity(), expected)) {
         folder = Folder();
         errno = kFolderReplaced;
     }
@@ -219,36 +209,41 @@ Folder Folder::openBelow(const std::string& systemPath, const ScanRoot* root, co
 
 Folder Folder::again() const
 {
-    if (fd_ < 0) {
+    if (!isOpen()) {
         errno = EBADF;
         return Folder();
     }
     Folder folder;
-    const int fd = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    folder.fd_ = Descriptor(openat(fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.fd_.isOpen())
         return folder;
-    folder.fd_ = fd;
     folder.identity_ = identity_;
     folder.keeping_ = keeping_;
     return folder;
 }
 
+Folder Folder::passOver(int fd)
+{
+    return Folder(openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), std::string_view());
+}
+
 bool Folder::nextEntry(FolderEntry& entry)
 {
-    if (fd_ < 0 || readToEnd_)
+    if (!isOpen() || readToEnd_)
         return false;
     if (!stream_) {
         // The stream takes over the descriptor, which stays valid for
         // lookups relative to the folder until it is released.
-        stream_ = fdopendir(fd_);
+        stream_ = fdopendir(fd_.get());
         if (!stream_) {
             readError_ = errno;
             readToEnd_ = true;
             return false;
         }
+        fd_.release();
     }
     // readdir() answers null both at the end and on a failure; only errno
-    // tells them apart.
+    // tells them apart. This is the one place the program reads a folder.
     errno = 0;
     const dirent* item = readdir(stream_);
     if (!item) {

@@ -4,6 +4,7 @@
 // finds there so that it can tell later whether they are still the same.
 #pragma once
 
+#include "descriptor.h"
 #include "identity.h"
 
 #include <climits>
@@ -75,9 +76,13 @@ public:
     // The same folder opened once more, for a pass of its own over the
     // entries.
     Folder again() const;
+    // The folder an open descriptor holds, opened once more for a pass over
+    // its entries, whatever the descriptor was opened for (a trash's folder,
+    // a private folder). Its identity is that of its status alone.
+    static Folder passOver(int fd);
 
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool isOpen() const { return fd() >= 0; }
+    int fd() const { return stream_ ? dirfd(stream_) : fd_.get(); }
     const FolderIdentity& identity() const { return identity_; }
     // What its file system keeps, asked once when it was opened.
     const Keeping& keeping() const { return keeping_; }
@@ -91,8 +96,10 @@ private:
     Folder(int fd, std::string_view systemPath);
     void release();
 
-    int fd_ = -1;
-    DIR* stream_ = nullptr;  // owns fd_ once the entries are being read
+    Descriptor fd_;
+    // Once the entries are being read, the stream has taken the descriptor
+    // over: it closes it itself, so it is held here, not by a Descriptor.
+    DIR* stream_ = nullptr;
     FolderIdentity identity_;
     Keeping keeping_;
     bool readToEnd_ = false;

@@ -11,32 +11,23 @@
 namespace pairsweep {
 
 FolderWatch::FolderWatch(int folderFd)
+    : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
-    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0)
+    if (!watch_.isOpen())
         return;
     // The folder the descriptor holds, whatever path now leads there.
     const std::string folder = "/proc/self/fd/" + std::to_string(folderFd);
-    if (inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR) < 0) {
-        ::close(fd);
-        return;
-    }
-    fd_ = fd;
-}
-
-FolderWatch::~FolderWatch()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (inotify_add_watch(watch_.get(), folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR) < 0)
+        watch_.reset();
 }
 
 bool FolderWatch::appeared(std::vector<std::string>& names)
 {
-    if (fd_ < 0)
+    if (!watch_.isOpen())
         return false;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
-        const ssize_t length = read(fd_, buffer, sizeof buffer);
+        const ssize_t length = read(watch_.get(), buffer, sizeof buffer);
         if (length < 0) {
             if (errno == EINTR)
                 continue;
@@ -50,8 +41,7 @@ bool FolderWatch::appeared(std::vector<std::string>& names)
             // The folder is gone, and with it the watch: from now on only a
             // reading of the folder can tell.
             if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
-                ::close(fd_);
-                fd_ = -1;
+                watch_.reset();
                 return false;
             }
             // Changes were lost; those after this one are recorded again.

@@ -4,6 +4,8 @@
 // kernel's own record of changes made through this machine.
 #pragma once
 
+#include "descriptor.h"
+
 #include <string>
 #include <vector>
 
@@ -15,7 +17,6 @@ public:
     // Where the kernel cannot be asked (no inotify, no /proc, or its limits
     // reached), appeared() never answers that the record is whole.
     explicit FolderWatch(int folderFd);
-    ~FolderWatch();
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
@@ -25,7 +26,7 @@ public:
     bool appeared(std::vector<std::string>& names);
 
 private:
-    int fd_ = -1;
+    Descriptor watch_;
 };
 
 }  // namespace pairsweep

@@ -2,6 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "identity.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/statfs.h>
 
 namespace pairsweep {
@@ -43,7 +46,12 @@ Keeping keepingOf(int fd)
     struct statfs system {};
     if (fstatfs(fd, &system) != 0)
         return {false, false};
-    switch (static_cast<unsigned long>(system.f_type)) {
+    return keepingOfType(static_cast<unsigned long>(system.f_type));
+}
+
+Keeping keepingOfType(unsigned long type)
+{
+    switch (type) {
     case kFuse:
     case kMsdos:
     case kExfat: return {false, false};
@@ -57,6 +65,11 @@ FolderIdentity folderIdentity(const struct stat& status, const Keeping& keeping,
 {
     const auto device = static_cast<std::uint64_t>(status.st_dev);
     return {device, keeping.numbers ? static_cast<std::uint64_t>(status.st_ino) : placeDigest(path)};
+}
+
+bool sameFolder(const FolderIdentity& a, const FolderIdentity& b)
+{
+    return a.device == b.device && a.inode == b.inode;
 }
 
 EntryStamp stampOf(const struct stat& status)
@@ -102,6 +115,38 @@ bool sameObject(const struct stat& a, const struct stat& b)
 bool sameObject(const EntryStamp& a, const EntryStamp& b)
 {
     return a.device == b.device && a.inode == b.inode;
+}
+
+bool readInodeMayBe(ino_t readInode, const struct stat& file)
+{
+    const bool tells = readInode != 0 && readInode != static_cast<ino_t>(0xFFFFFFFF)
+                       && readInode != static_cast<ino_t>(-1);
+    return tells && readInode == file.st_ino;
+}
+
+int EntryPin::hold(int folderFd, const std::string& name, const Keeping& keeping)
+{
+    release();
+    if (keeping.numbers)
+        return 0;
+    held_ = Descriptor(openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!held_.isOpen() || fstat(held_.get(), &status_) != 0) {
+        const int error = errno;
+        release();
+        return error;
+    }
+    return 0;
+}
+
+void EntryPin::release()
+{
+    held_.reset();
+    status_ = {};
+}
+
+bool EntryPin::isWhatMoved(const struct stat& moved) const
+{
+    return !held_.isOpen() || sameObject(status_, moved);
 }
 
 }  // namespace pairsweep

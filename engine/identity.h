@@ -5,10 +5,14 @@
 // it asks once for each folder it opens. Every check of sameness asks here.
 #pragma once
 
+#include "descriptor.h"
+
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace pairsweep {
 
@@ -30,6 +34,8 @@ struct Keeping {
 // What the file system of the open file or folder keeps; where that cannot
 // be asked, the least (no numbers, no times on a move).
 Keeping keepingOf(int fd);
+// What a file system of this type (statfs's f_type) keeps.
+Keeping keepingOfType(unsigned long type);
 
 // Which folder the file system means: its device, and its inode number
 // where the mount keeps numbers; where it keeps none, a digest of the path
@@ -44,6 +50,9 @@ struct FolderIdentity {
 // The identity of the folder of this status, reached by this path on a
 // mount that keeps this.
 FolderIdentity folderIdentity(const struct stat& status, const Keeping& keeping, std::string_view path);
+
+// Whether two identities name the same folder.
+bool sameFolder(const FolderIdentity& a, const FolderIdentity& b);
 
 // An entry's own status, a link not followed: a removal acts only on an entry
 // that still shows all of it that its file system keeps.
@@ -82,5 +91,34 @@ bool sameFileMoved(const EntryStamp& then, const EntryStamp& moved, const Keepin
 // a number while another file in use has it.
 bool sameObject(const struct stat& a, const struct stat& b);
 bool sameObject(const EntryStamp& a, const EntryStamp& b);
+
+// Whether the inode number a folder's reading gave for an entry may be that
+// of the file of this status, so that a lookup is worth spending to know:
+// FUSE file systems answer all ones there, some others 0, and those say
+// nothing.
+bool readInodeMayBe(ino_t readInode, const struct stat& file);
+
+// Where a mount keeps no numbers, the entry about to leave its name, held
+// open (O_PATH, which opens nothing the file system's driver sees) from its
+// check right before its step until its proof: the driver keeps its number
+// meanwhile, so that what moved can be told to be that very file. Where the
+// mount keeps numbers, nothing is held and the numbers tell.
+class EntryPin {
+public:
+    // Holds the named entry of the open folder where the mount keeps no
+    // numbers: 0, or why it could not be held (errno).
+    int hold(int folderFd, const std::string& name, const Keeping& keeping);
+    void release();
+    bool holds() const { return held_.isOpen(); }
+    // The status of the entry held.
+    const struct stat& status() const { return status_; }
+    // Whether what arrived where the entry was moved is the entry held;
+    // always, when none is held.
+    bool isWhatMoved(const struct stat& moved) const;
+
+private:
+    Descriptor held_;
+    struct stat status_ {};
+};
 
 }  // namespace pairsweep

@@ -4,11 +4,10 @@
 
 #include "descriptor.h"
 #include "moves.h"
+#include "reading.h"
 
 #include <cerrno>
-#include <cstring>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -16,21 +15,13 @@
 namespace pairsweep {
 namespace {
 
-std::vector<std::string> namesIn(int folder)
+// Why a folder that could not be held is left alone: another pass holds it,
+// or no lock is to be had there, so that one may.
+std::string heldText(int error)
 {
-    std::vector<std::string> names;
-    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return names;
-    if (DIR* stream = fdopendir(fd)) {
-        while (const dirent* entry = readdir(stream))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        closedir(stream);
-    } else {
-        ::close(fd);
-    }
-    return names;
+    if (error == EWOULDBLOCK)
+        return kAnotherPass;
+    return "no lock can be had here (" + errorText(error) + "), so " + kAnotherPass + " for all that is known";
 }
 
 }  // namespace
@@ -45,13 +36,6 @@ int holdFolder(int fd)
 void releaseFolder(int fd)
 {
     flock(fd, LOCK_UN);
-}
-
-std::string heldText(int error)
-{
-    if (error == EWOULDBLOCK)
-        return kAnotherPass;
-    return "no lock can be had here (" + errorText(error) + "), so " + kAnotherPass + " for all that is known";
 }
 
 PutBack putBackAside(const Folder& folder, const std::vector<std::string>& asideNames)
@@ -72,7 +56,15 @@ PutBack putBackAside(const Folder& folder, const std::vector<std::string>& aside
         }
         const int error = folderHeld != 0 ? folderHeld : holdFolder(aside);
         bool allBack = true;
-        for (const std::string& name : namesIn(aside)) {
+        const Contents contents = readContents(aside);
+        if (contents.error != 0) {
+            // A file it holds that the reading did not reach must stay where
+            // it is, and the private folder with it.
+            result.left.emplace_back(asideName, errorText(contents.error));
+            allBack = false;
+        }
+        for (const Contents::Item& item : contents.items) {
+            const std::string name(contents.name(item));
             const std::string there = std::string(asideName).append("/").append(name);
             if (error != 0) {
                 result.left.emplace_back(there, heldText(error));

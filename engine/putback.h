@@ -26,10 +26,6 @@ int holdFolder(int fd);
 // Lets go of it before the descriptor closes.
 void releaseFolder(int fd);
 
-// Why a folder that could not be held is left alone: another pass holds it,
-// or no lock is to be had there, so that one may.
-std::string heldText(int error);
-
 struct PutBack {
     std::vector<std::string> names;                         // put back under their names
     std::vector<std::pair<std::string, std::string>> left;  // "aside folder/name", and why it is still there

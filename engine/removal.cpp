@@ -5,6 +5,7 @@
 #include "captureahead.h"
 #include "descriptor.h"
 #include "moves.h"
+#include "recheck.h"
 
 #include <cerrno>
 #include <chrono>
@@ -169,6 +170,10 @@ void DeleteAct::finish()
     aside_.reset();
 }
 
+namespace {
+
+// Whether a failure with this error, met in this folder, means that the
+// medium itself is gone rather than one file.
 bool mediumIsGone(int error, const Folder& folder)
 {
     // A FUSE card whose driver ended (the call in hand aborted, the next
@@ -185,8 +190,6 @@ bool mediumIsGone(int error, const Folder& folder)
     struct statfs system {};
     return fstat(folder.fd(), &status) != 0 || fstatfs(folder.fd(), &system) != 0;
 }
-
-namespace {
 
 // How long a pass waits for a folder that another holds: a scan putting back
 // what a stopped pass left holds one only for a moment.

@@ -134,8 +134,4 @@ RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progr
 // The pass Clean runs: deleting, "N JPEG file(s) deleted".
 RemovalResult DeleteListedFiles(const ListedFiles& files, RemovalProgress& progress);
 
-// Whether a failure with this error, met in this folder, means that the
-// medium itself is gone rather than one file.
-bool mediumIsGone(int error, const Folder& folder);
-
 }  // namespace pairsweep

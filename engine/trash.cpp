@@ -5,6 +5,7 @@
 #include "descriptor.h"
 #include "header.h"
 #include "moves.h"
+#include "reading.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -394,23 +394,14 @@ bool writtenHere(int fd, const struct stat& status)
 // A record whose file is in the trash is never removed.
 void clearStrayRecords(int info, int files, uid_t uid)
 {
+    // A reading cut short clears what it found: a record it did not reach
+    // waits for the next run.
     std::vector<std::string> names;
-    {
-        const int listing = openat(info, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (listing < 0)
-            return;
-        DIR* folder = fdopendir(listing);
-        if (!folder) {
-            ::close(listing);
-            return;
-        }
-        while (const dirent* entry = readdir(folder)) {
-            const std::string_view name = entry->d_name;
-            if (name.starts_with(kStagedPrefix)
-                || (name.size() > kRecordEnding.size() && name.ends_with(kRecordEnding)))
-                names.emplace_back(name);
-        }
-        closedir(folder);
+    const Contents contents = readContents(info);
+    for (const Contents::Item& item : contents.items) {
+        const std::string_view name = contents.name(item);
+        if (name.starts_with(kStagedPrefix) || (name.size() > kRecordEnding.size() && name.ends_with(kRecordEnding)))
+            names.emplace_back(name);
     }
     for (const std::string& name : names) {
         const bool staged = name.starts_with(kStagedPrefix);
@@ -431,8 +422,8 @@ void clearStrayRecords(int info, int files, uid_t uid)
     }
 }
 
-}  // namespace
-
+// The record's form of a path: every byte but letters, digits, "-", ".",
+// "_", "~" and "/" percent-encoded.
 std::string trashInfoPath(const std::string& path)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -452,6 +443,8 @@ std::string trashInfoPath(const std::string& path)
     }
     return escaped;
 }
+
+}  // namespace
 
 struct TrashAct::Trash {
     Descriptor files;
@@ -581,12 +574,11 @@ TrashAct::Trash* TrashAct::mountTrash(const Folder& folder, std::uint64_t mount)
 TrashAct::Trash* TrashAct::trashFor(const Folder& folder)
 {
     const FolderIdentity& identity = folder.identity();
-    if (lastTrash_ && identity.device == lastDevice_ && identity.inode == lastInode_)
+    if (lastTrash_ && sameFolder(identity, lastFolder_))
         return lastTrash_;
     const std::uint64_t mount = mountOf(folder.fd());
     lastTrash_ = mount != 0 && mount == homeTrashMount_ ? homeTrash() : mountTrash(folder, mount);
-    lastDevice_ = identity.device;
-    lastInode_ = identity.inode;
+    lastFolder_ = identity;
     return lastTrash_;
 }
 

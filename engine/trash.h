@@ -66,14 +66,10 @@ private:
     std::unique_ptr<Trash> home_;
     std::map<std::uint64_t, std::unique_ptr<Trash>> mounts_;  // by mount
     // The folder last asked about, and what was found for it.
-    std::uint64_t lastDevice_ = 0, lastInode_ = 0;
+    FolderIdentity lastFolder_;
     Trash* lastTrash_ = nullptr;
     std::unique_ptr<Pending> pending_;
     std::vector<std::string> otherMountTrashes_;
 };
-
-// The record's form of a path: every byte but letters, digits, "-", ".",
-// "_", "~" and "/" percent-encoded.
-std::string trashInfoPath(const std::string& path);
 
 }  // namespace pairsweep

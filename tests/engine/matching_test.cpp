@@ -3,6 +3,7 @@
 // Which files each rule lists, and what each rule says again right before a
 // removal.
 #include "matching.h"
+#include "rules/names.h"
 
 #include "fatcard.h"
 #include "recordingwindow.h"

@@ -254,7 +254,6 @@ TEST(PassHold, isRefusedWhileAnotherHoldsTheFolder)
     ASSERT_TRUE(other.held());
     const Folder folder = Folder::open(tree.root());
     EXPECT_EQ(holdFolder(folder.fd()), EWOULDBLOCK);
-    EXPECT_EQ(heldText(EWOULDBLOCK), kAnotherPass);
     other.release();
     EXPECT_EQ(holdFolder(folder.fd()), 0);
 }

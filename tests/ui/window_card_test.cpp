@@ -5,8 +5,8 @@
 // kernel has forgotten them.
 #include "windowtest.h"
 
+#include "doubt.h"
 #include "fatcard.h"
-#include "matching.h"
 #include "temptree.h"
 
 #include <fstream>
