@@ -16,8 +16,8 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -34,13 +34,30 @@ using pairsweep::cli::Options;
 constexpr int kDone = 0;
 constexpr int kSomethingFailed = 1;
 
-bool confirmed(const Options& options)
+// What the command line says of the files of each way of removing them.
+struct RemovalWords {
+    const char* nothingListed;
+    const char* nothingConfirmed;
+    const char* stays;
+};
+
+RemovalWords wordsFor(pairsweep::Removal removal)
 {
-    const std::string question =
-        pairsweep::removalQuestion(options.rule().listedKind(), options.action == Action::Trash
-                                                                    ? pairsweep::Removal::Trash
-                                                                    : pairsweep::Removal::Delete)
-        + " [y/n] ";
+    if (removal == pairsweep::Removal::Trash)
+        return {"Nothing to move to the trash.\n", "Nothing moved to the trash.\n", "not moved to the trash"};
+    return {"Nothing to delete.\n", "Nothing deleted.\n", "not deleted"};
+}
+
+std::unique_ptr<pairsweep::RemovalAct> actFor(pairsweep::Removal removal)
+{
+    if (removal == pairsweep::Removal::Trash)
+        return std::make_unique<pairsweep::TrashAct>();
+    return std::make_unique<pairsweep::DeleteAct>();
+}
+
+bool confirmed(const char* kind, pairsweep::Removal removal)
+{
+    const std::string question = pairsweep::removalQuestion(kind, removal) + " [y/n] ";
     std::fputs(question.c_str(), stderr);
     std::fflush(stderr);
     std::string answer;
@@ -54,32 +71,30 @@ bool confirmed(const Options& options)
 int actOnListed(ConsoleFrontEnd& console)
 {
     const Options& options = console.options();
-    const bool trash = options.action == Action::Trash;
+    const pairsweep::Removal removal = options.removal();
+    const RemovalWords words = wordsFor(removal);
     if (console.files().empty()) {
-        std::fputs(trash ? "Nothing to move to the trash.\n" : "Nothing to delete.\n", stderr);
+        std::fputs(words.nothingListed, stderr);
         return kDone;
     }
-    if (!options.assumeYes && !confirmed(options)) {
-        std::fputs(trash ? "Nothing moved to the trash.\n" : "Nothing deleted.\n", stderr);
+    if (!options.assumeYes && !confirmed(console.files().listedKind(), removal)) {
+        std::fputs(words.nothingConfirmed, stderr);
         return kDone;
     }
+    const std::unique_ptr<pairsweep::RemovalAct> act = actFor(removal);
     pairsweep::RemovalResult result;
-    std::optional<pairsweep::TrashAct> toTrash;
-    std::optional<pairsweep::DeleteAct> toDelete;
-    pairsweep::RemovalAct& act = trash ? static_cast<pairsweep::RemovalAct&>(toTrash.emplace()) : toDelete.emplace();
     {
         const pairsweep::cli::StopOnSignals stopOnSignals;
-        result = pairsweep::RemoveListedFiles(console.files(), console, act, options.rule().listedKind(),
-                                              trash ? pairsweep::Removal::Trash : pairsweep::Removal::Delete);
+        result = pairsweep::RemoveListedFiles(console.files(), console, *act);
     }
     console.status().finish();
     // In list order: the pass met them last first.
     const std::vector<std::string>& failures = console.failures();
     for (std::size_t i = failures.size(); i-- > 0;)
-        std::fprintf(stderr, "pairsweep-cli: %s: %s\n", trash ? "not moved to the trash" : "not deleted",
+        std::fprintf(stderr, "pairsweep-cli: %s: %s\n", words.stays,
                      pairsweep::cli::shownOn(STDERR_FILENO, failures[i]).c_str());
     // A move to a card's own trash frees nothing on the card.
-    for (const std::string& other : toTrash ? toTrash->otherMountTrashes() : std::vector<std::string>{})
+    for (const std::string& other : act->stillTakingRoom())
         std::fprintf(stderr,
                      "pairsweep-cli: the files moved to %s still take up room on that disk or card until its trash "
                      "is emptied\n",

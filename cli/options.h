@@ -5,6 +5,7 @@
 #pragma once
 
 #include "matching.h"
+#include "statustext.h"
 
 #include <string>
 #include <variant>
@@ -33,6 +34,8 @@ struct Options {
     // The original scan serves exactly one extension compared through the
     // file system; everything else is matched from each folder's listing.
     MatchRule rule() const;
+    // How the listed files go, where the action removes them.
+    Removal removal() const { return action == Action::Trash ? Removal::Trash : Removal::Delete; }
 };
 
 // The extensions --any-raw stands for.

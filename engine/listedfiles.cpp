@@ -68,6 +68,11 @@ void ListedFiles::append(const std::shared_ptr<const ScannedFolder>& folder, con
     ++size_;
 }
 
+const char* ListedFiles::listedKind() const
+{
+    return folders_.empty() ? "JPEG" : folders_.front()->rule->listedKind();
+}
+
 ListedFiles::File ListedFiles::at(std::size_t position) const
 {
     if (position >= size_)

@@ -51,6 +51,9 @@ public:
 
     void append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file);
     std::size_t size() const { return size_; }
+    // What the listed files are ("JPEG" or "RAW"), by the rule they were
+    // listed for; "JPEG" while nothing is listed.
+    const char* listedKind() const;
     bool empty() const { return size_ == 0; }
     File at(std::size_t position) const;
     // Files of one folder sit next to each other and share its index.

@@ -222,7 +222,7 @@ public:
     {
     }
 
-    RemovalResult run(const char* kind, Removal removal)
+    RemovalResult run()
     {
         // From the end, so that removing an entry moves only entries already
         // done.
@@ -246,7 +246,8 @@ public:
         }
         leaveRun();
         act_.finish();
-        progress_.setStatusText(removedText(kind, result_.removed - result_.sidecars, removal, result_.sidecars));
+        progress_.setStatusText(
+            removedText(files_.listedKind(), result_.removed - result_.sidecars, act_.removal(), result_.sidecars));
         return result_;
     }
 
@@ -416,16 +417,15 @@ private:
 
 }  // namespace
 
-RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progress, RemovalAct& act, const char* kind,
-                                Removal removal)
+RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progress, RemovalAct& act)
 {
-    return Pass(files, progress, act).run(kind, removal);
+    return Pass(files, progress, act).run();
 }
 
 RemovalResult DeleteListedFiles(const ListedFiles& files, RemovalProgress& progress)
 {
     DeleteAct toDelete;
-    return RemoveListedFiles(files, progress, toDelete, "JPEG", Removal::Delete);
+    return RemoveListedFiles(files, progress, toDelete);
 }
 
 }  // namespace pairsweep

@@ -64,6 +64,9 @@ struct Withdrawn {
 class RemovalAct {
 public:
     virtual ~RemovalAct() = default;
+    // Whether the files go for good or to the trash, for every text about
+    // them.
+    virtual Removal removal() const = 0;
     // Moves the file away in one move that never replaces another file
     // (see moves.h), whatever takes time (a record) done before it, and
     // reads the status of what arrived. Nothing when it moved; else why the
@@ -82,6 +85,10 @@ public:
     virtual void leave(const Folder& /*folder*/) {}
     // The pass is over: whatever the act set up goes.
     virtual void finish() {}
+    // Where files went that still take up room on their disk or card there
+    // (a trash on another mount than the home trash's); none when they went
+    // for good.
+    virtual std::vector<std::string> stillTakingRoom() const { return {}; }
 };
 
 // Deletes: the file is withdrawn into a private folder beside it, made for
@@ -97,6 +104,7 @@ public:
     DeleteAct(const DeleteAct&) = delete;
     DeleteAct& operator=(const DeleteAct&) = delete;
 
+    Removal removal() const override { return Removal::Delete; }
     std::optional<Doubt> withdraw(const JustifiedFile& file, Withdrawn& where) override;
     std::optional<Doubt> commit(const JustifiedFile& file, const Withdrawn& where) override;
     std::optional<Doubt> putBack(const JustifiedFile& file, const Withdrawn& where) override;
@@ -125,11 +133,11 @@ struct RemovalResult {
 };
 
 // Handles the listed files from the last to the first, each once, and writes
-// the count of removed files to the status line. kind is what the listed
-// files are ("JPEG" or "RAW"). The list itself is left to the caller, which
-// takes the removed entries out when the pass has told of them all.
-RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progress, RemovalAct& act, const char* kind,
-                                Removal removal);
+// the count of removed files to the status line, in the words of what the
+// files are and what the act does with them. The list itself is left to the
+// caller, which takes the removed entries out when the pass has told of them
+// all.
+RemovalResult RemoveListedFiles(const ListedFiles& files, RemovalProgress& progress, RemovalAct& act);
 
 // The pass Clean runs: deleting, "N JPEG file(s) deleted".
 RemovalResult DeleteListedFiles(const ListedFiles& files, RemovalProgress& progress);

@@ -325,20 +325,20 @@ StagedRecord stageRecord(int info, const std::string& text)
 {
     StagedRecord staged;
     staged.fd = Descriptor(makeUnderFreshName(kStagedPrefix, staged.name, [info](const std::string& name) {
-        const int fd = openat(info, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
+        Descriptor fd(openat(info, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.isOpen())
             return -1;
         // Another run clearing what a dead run left may have taken it in the
         // instant before the lock: then it is gone, and another name is made.
         struct stat status {};
-        const bool locked = flock(fd, LOCK_EX) == 0 && fstat(fd, &status) == 0;
+        const bool locked = flock(fd.get(), LOCK_EX) == 0 && fstat(fd.get(), &status) == 0;
         if (!locked || status.st_nlink == 0) {
             const int error = locked ? EEXIST : errno;
-            ::close(fd);
+            fd.reset();
             errno = error;
             return -1;
         }
-        return fd;
+        return fd.release();
     }));
     if (!staged.fd.isOpen())
         return {Descriptor(), {}, errno};

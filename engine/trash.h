@@ -31,6 +31,7 @@ public:
     TrashAct(const TrashAct&) = delete;
     TrashAct& operator=(const TrashAct&) = delete;
 
+    Removal removal() const override { return Removal::Trash; }
     // Finds the trash of the folder's mount, and clears it of what dead runs
     // left there, the first time.
     void enter(const Folder& folder) override;
@@ -45,7 +46,7 @@ public:
 
     // The trash folders on another mount than the home trash's that took a
     // file: moving a file there frees no space on that mount.
-    const std::vector<std::string>& otherMountTrashes() const { return otherMountTrashes_; }
+    std::vector<std::string> stillTakingRoom() const override { return otherMountTrashes_; }
 
 private:
     struct Trash;

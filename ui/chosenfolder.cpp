@@ -2,40 +2,31 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "chosenfolder.h"
 
+#include "reading.h"
+
 #include <QFile>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
-
-struct CloseFolder {
-    void operator()(DIR* stream) const { closedir(stream); }
-};
 
 // The names in a folder, "." and ".." left out; nothing when it cannot be
 // read to its end.
 std::optional<std::vector<std::string>> entriesOf(const std::string& folder)
 {
-    const std::unique_ptr<DIR, CloseFolder> stream(opendir(folder.c_str()));
-    if (!stream)
+    pairsweep::Folder opened = pairsweep::Folder::open(folder);
+    if (!opened.isOpen())
+        return std::nullopt;
+    const pairsweep::Contents contents = pairsweep::readContents(opened);
+    if (contents.error != 0)
         return std::nullopt;
     std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(stream.get());
-        if (!entry)
-            break;
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    if (errno != 0)
-        return std::nullopt;
+    names.reserve(contents.items.size());
+    for (const pairsweep::Contents::Item& item : contents.items)
+        names.emplace_back(contents.name(item));
     return names;
 }
 

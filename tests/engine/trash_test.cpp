@@ -93,7 +93,7 @@ std::string joined(const std::vector<std::string>& lines)
 RemovalResult trashListed(RecordingWindow& window, const std::string& folder, TrashAct& act)
 {
     testing::scanInto(window, folder);
-    return RemoveListedFiles(window.listed, window, act, "JPEG", Removal::Trash);
+    return RemoveListedFiles(window.listed, window, act);
 }
 
 RemovalResult trashListed(RecordingWindow& window, const std::string& folder)
@@ -203,11 +203,11 @@ TEST(Trash, aFileThatStaysLeavesNoRecordBehind)
     testing::scanInto(window, tree.root());
     ASSERT_EQ(::unlink(tree.path("b.NEF").c_str()), 0);
     TrashAct act;
-    RemoveListedFiles(window.listed, window, act, "JPEG", Removal::Trash);
+    RemoveListedFiles(window.listed, window, act);
     EXPECT_EQ(window.failures, std::vector<std::string>{tree.path("b.jpg") + ": its RAW file is gone"});
     EXPECT_EQ(testing::directoryOrder(home.trash("files")), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(testing::directoryOrder(home.trash("info")), std::vector<std::string>{"a.jpg.trashinfo"});
-    EXPECT_TRUE(act.otherMountTrashes().empty());
+    EXPECT_TRUE(act.stillTakingRoom().empty());
 }
 
 TEST(Trash, aHomeTrashThatIsALinkIsNeverFollowed)
@@ -261,7 +261,7 @@ TEST_P(MountTrash, usesOnlyARealFolderOfTheUsersOwn)
         EXPECT_EQ(window.failures,
                   std::vector<std::string>{
                       top + "/photos/a.jpg: Unable to find or create trash directory: " + errorText(GetParam().error)});
-        EXPECT_TRUE(act.otherMountTrashes().empty());
+        EXPECT_TRUE(act.stillTakingRoom().empty());
     } else {
         EXPECT_TRUE(window.failures.empty()) << joined(window.failures);
         EXPECT_EQ(readAll(top + "/" + trash + "/files/a.jpg"), "photo");
@@ -271,7 +271,7 @@ TEST_P(MountTrash, usesOnlyARealFolderOfTheUsersOwn)
         struct stat status {};
         ASSERT_EQ(::stat((top + "/" + trash).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0700u);
-        EXPECT_EQ(act.otherMountTrashes(), std::vector<std::string>{realPath(top) + "/" + trash});
+        EXPECT_EQ(act.stillTakingRoom(), std::vector<std::string>{realPath(top) + "/" + trash});
     }
     EXPECT_TRUE(testing::directoryOrder(top + "/decoy").empty()) << "a file went where a link pointed";
 }
@@ -389,7 +389,7 @@ TEST(Trash, takesTheHomeTrashOnlyForFilesOnTheMountItIsOn)
     EXPECT_EQ(readAll(bound.root() + "/.Trash-0/files/b.jpg"), "photo");
     EXPECT_EQ(recordedPath(bound.root() + "/.Trash-0/info/b.jpg.trashinfo"), "two/b.jpg");
     EXPECT_EQ(testing::directoryOrder(top + "/data/Trash/files"), std::vector<std::string>{"a.jpg"});
-    EXPECT_EQ(act.otherMountTrashes(), std::vector<std::string>{realPath(bound.root()) + "/.Trash-0"});
+    EXPECT_EQ(act.stillTakingRoom(), std::vector<std::string>{realPath(bound.root()) + "/.Trash-0"});
 }
 
 TEST(Trash, leavesFilesToTheirOwnMountsTrashWhenTheHomeTrashIsOnAnotherFileSystem)
@@ -450,7 +450,7 @@ TEST(Trash, keepsNoTrashOnAMountMarkedForNone)
         std::vector<std::string>{disk.root() + "/a.jpg: Trashing is turned off on this mount (option x-gvfs-notrash)"});
     EXPECT_EQ(readAll(disk.root() + "/a.jpg"), "photo");
     EXPECT_FALSE(std::ifstream(disk.root() + "/.Trash-0").good());
-    EXPECT_TRUE(act.otherMountTrashes().empty());
+    EXPECT_TRUE(act.stillTakingRoom().empty());
 }
 
 TEST(Trash, onACardSkipsANameTakenByAFileWithoutARecord)
@@ -497,6 +497,7 @@ public:
         : signal_(signal)
     {
     }
+    Removal removal() const override { return Removal::Trash; }
     std::optional<Doubt> withdraw(const JustifiedFile& file, Withdrawn& where) override
     {
         const std::optional<Doubt> doubt = trash_.withdraw(file, where);
@@ -533,7 +534,7 @@ pid_t passHaltedInTheTrash(const std::string& folder)
         RecordingWindow window;
         testing::scanInto(window, folder);
         HaltsAfterWithdrawal act(pipeEnds[1]);
-        RemoveListedFiles(window.listed, window, act, "JPEG", Removal::Trash);
+        RemoveListedFiles(window.listed, window, act);
         _exit(4);
     }
     ::close(pipeEnds[1]);
