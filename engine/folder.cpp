@@ -38,7 +38,7 @@ std::string errorText(int error)
     return std::strerror(error);
 }
 
-Folder::Folder(int fd, std::string_view systemPath)
+Folder::Folder(int fd, std::string_view systemPath, const FolderIdentity* expected, const Keeping* keeping)
     : fd_(fd)
 {
     struct stat status {};
@@ -51,7 +51,8 @@ Folder::Folder(int fd, std::string_view systemPath)
         errno = error;
         return;
     }
-    keeping_ = keepingOf(fd_.get());
+    const bool known = expected && keeping && static_cast<std::uint64_t>(status.st_dev) == expected->device;
+    keeping_ = known ? *keeping : keepingOf(fd_.get());
     identity_ = folderIdentity(status, keeping_, systemPath);
 }
 
@@ -165,7 +166,45 @@ std::string realPathOf(int fd)
     return real;
 }
 
-Folder Folder::openBelow(const std::string& systemPath, const ScanRoot* root, const FolderIdentity& expected)
+Folder Folder::ifExpected(Folder folder, const FolderIdentity& expected)
+{
+    if (folder.isOpen() && !sameFolder(folder.identity(), expected)) {
+        folder = Folder();
+        errno = kFolderReplaced;
+    }
+    return folder;
+}
+
+Folder Folder::openChild(int parent, const std::string& systemName, const std::string& systemPath,
+                         const FolderIdentity& expected, const Keeping* keeping)
+{
+    std::string_view path = systemPath;
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    if (!fitsPathLimit(path.size())) {
+        errno = ENAMETOOLONG;
+        return Folder();
+    }
+    // One name of the parent's, never a path on from it.
+    if (systemName.empty() || systemName == "." || systemName == ".." || systemName.find('/') != std::string::npos) {
+        errno = ENOENT;
+        return Folder();
+    }
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long opened = syscall(SYS_openat2, parent, systemName.c_str(), &how, sizeof how);
+    if (opened < 0 && (errno == ENOSYS || errno == EPERM)) {
+        // No openat2 here: one name, so no link may lead anywhere but the
+        // name itself, which O_NOFOLLOW refuses.
+        opened = openat(parent, systemName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    Descriptor fd = linkMet(Descriptor(static_cast<int>(opened)));
+    return ifExpected(Folder(fd.release(), systemPath, &expected, keeping), expected);
+}
+
+Folder Folder::openBelow(const std::string& systemPath, const ScanRoot* root, const FolderIdentity& expected,
+                         const Keeping* keeping)
 {
     // A trailing "/" would make the kernel follow a final link after all.
     std::string path = systemPath;
@@ -199,12 +238,7 @@ Folder Folder::openBelow(const std::string& systemPath, const ScanRoot* root, co
                                : linkMet(openWithoutLinks(top.get(), below));
         }
     }
-    Folder folder(fd.release(), systemPath);
-    if (folder.isOpen() && !sameFolder(folder.identity(), expected)) {
-        folder = Folder();
-        errno = kFolderReplaced;
-    }
-    return folder;
+    return ifExpected(Folder(fd.release(), systemPath, &expected, keeping), expected);
 }
 
 Folder Folder::again() const

@@ -71,7 +71,16 @@ public:
     // the way (ELOOP where there is one). Without a root, links along the
     // path are followed. A folder of another identity fails with
     // kFolderReplaced in errno.
-    static Folder openBelow(const std::string& systemPath, const ScanRoot* root, const FolderIdentity& expected);
+    static Folder openBelow(const std::string& systemPath, const ScanRoot* root, const FolderIdentity& expected,
+                            const Keeping* keeping = nullptr);
+    // The subfolder of that name of an open folder, still the folder of that
+    // identity: opened below it, neither through a link nor out of it (ELOOP
+    // where the name is a link now), by one lookup of the name where a path
+    // from the root would look up every folder on the way. systemPath is
+    // where the scan reached it, which a path too long for the system still
+    // makes fail (ENAMETOOLONG), as any other way of opening it would.
+    static Folder openChild(int parent, const std::string& systemName, const std::string& systemPath,
+                            const FolderIdentity& expected, const Keeping* keeping = nullptr);
 
     // The same folder opened once more, for a pass of its own over the
     // entries.
@@ -93,7 +102,12 @@ public:
     int readError() const { return readError_; }
 
 private:
-    Folder(int fd, std::string_view systemPath);
+    // Where what its file system keeps is known already for the device it
+    // is expected on, it is not asked again.
+    Folder(int fd, std::string_view systemPath, const FolderIdentity* expected = nullptr,
+           const Keeping* keeping = nullptr);
+    // The folder, or kFolderReplaced in errno where it is not the one expected.
+    static Folder ifExpected(Folder folder, const FolderIdentity& expected);
     void release();
 
     Descriptor fd_;

@@ -15,6 +15,7 @@ constexpr unsigned long kMsdos = 0x4d44;     // msdos and vfat
 constexpr unsigned long kExfat = 0x2011BAB0;
 constexpr unsigned long kCifs = 0xFF534D42;
 constexpr unsigned long kSmb2 = 0xFE534D42;
+constexpr unsigned long kNfs = 0x6969;
 
 std::uint64_t mixed(std::uint64_t value)
 {
@@ -45,19 +46,20 @@ Keeping keepingOf(int fd)
 {
     struct statfs system {};
     if (fstatfs(fd, &system) != 0)
-        return {false, false};
+        return {false, false, false};
     return keepingOfType(static_cast<unsigned long>(system.f_type));
 }
 
 Keeping keepingOfType(unsigned long type)
 {
     switch (type) {
-    case kFuse:
+    case kFuse: return {false, false, true};
     case kMsdos:
-    case kExfat: return {false, false};
+    case kExfat: return {false, false, false};
     case kCifs:
-    case kSmb2: return {false, true};
-    default: return {true, true};
+    case kSmb2: return {false, true, true};
+    case kNfs: return {true, true, true};
+    default: return {true, true, false};
     }
 }
 

@@ -28,6 +28,10 @@ struct Keeping {
     // A rename within it keeps the file's modification time. FAT through
     // FUSE stamps a moved entry with the time of the move.
     bool timesOnMove = true;
+    // Not kept but known with it: each call on it waits on another process
+    // (a FUSE driver, a server), so that many calls are best kept in flight
+    // at once.
+    bool roundTrips = false;
     bool operator==(const Keeping&) const = default;
 };
 

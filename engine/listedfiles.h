@@ -24,6 +24,8 @@ struct ScannedFolder {
     // The folder the scan started from, from which this one is reached
     // again with no link on the way; without one, by its path as it is.
     std::shared_ptr<const ScanRoot> root{};
+    // What its file system keeps, as the scan found: not asked again.
+    Keeping keeping{};
 };
 
 // Where a scan puts the files it lists.

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace pairsweep {
@@ -37,6 +38,13 @@ bool MatchRule::isSidecar(std::string_view systemName) const
 
 namespace {
 
+// Blocks this thread has read from a disk so far.
+long blocksRead()
+{
+    rusage usage{};
+    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : 0;
+}
+
 // What the file system of a subfolder keeps: its parent's, unless another
 // file system is mounted there.
 Keeping keepingOfSubfolder(const Folder& parent, const char* name, const struct stat& status)
@@ -52,30 +60,35 @@ Keeping keepingOfSubfolder(const Folder& parent, const char* name, const struct 
 // The subfolders a scan enters, of a folder's reading: real folders, not
 // hidden, never a link. A folder whose path the system would refuse is kept
 // all the same: the scan names it as it fails to open it.
-void subfoldersOf(const Folder& folder, const std::string& systemPath, const Contents& contents,
-                  std::vector<Subfolder>& subfolders, int& error)
+bool maybeSubfolder(const Contents& contents, const Contents::Item& item)
 {
+    return contents.cName(item)[0] != '.' && (item.type == DT_DIR || item.type == DT_UNKNOWN);
+}
+
+void subfoldersOf(const Folder& folder, const std::string& systemPath, Listing& listing,
+                  std::vector<Subfolder>& subfolders)
+{
+    const Contents& contents = listing.contents;
     for (const Contents::Item& item : contents.items) {
         // Of the entries that may be folders, only a folder's own status (not
         // a link's) shows one.
+        if (!maybeSubfolder(contents, item))
+            continue;
         const char* name = contents.cName(item);
-        if (name[0] == '.' || (item.type != DT_DIR && item.type != DT_UNKNOWN))
-            continue;
         struct stat status {};
-        if (fstatat(folder.fd(), name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (!meansAbsent(errno) && error == 0)
-                error = errno;
+        if (!listing.ownStatusOf(item, status))
             continue;
+        if (S_ISDIR(status.st_mode)) {
+            const Keeping keeping = keepingOfSubfolder(folder, name, status);
+            subfolders.push_back(
+                {std::string(contents.name(item)), folderIdentity(status, keeping, systemPath + name), keeping});
         }
-        if (S_ISDIR(status.st_mode))
-            subfolders.push_back({std::string(contents.name(item)),
-                                  folderIdentity(status, keepingOfSubfolder(folder, name, status), systemPath + name)});
     }
 }
 
 }  // namespace
 
-FolderListing listFolder(Folder folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule)
+FolderListing listFolder(Folder& folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule)
 {
     FolderListing listing;
     listing.rule = std::move(rule);
@@ -84,7 +97,12 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
         return listing;
     }
     listing.identity = folder.identity();
+    listing.keeping = folder.keeping();
+    // A reading that had to wait on the disk finds the statuses of its
+    // entries there too: they are looked up many at a time, as on a share.
+    const long blocksBefore = blocksRead();
     const Contents contents = readContents(folder);
+    const bool readFromTheDisk = blocksRead() != blocksBefore;
     // What a stopped removal left in its private folders here is put back
     // by a step of its own, which reads the folder again after it.
     for (const Contents::Item& item : contents.items)
@@ -92,6 +110,13 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
             listing.asideFolders.emplace_back(contents.name(item));
 
     Listing matched(folder.fd(), contents, *listing.rule);
+    if (folder.keeping().roundTrips || readFromTheDisk) {
+        std::vector<std::size_t> subfolders;
+        for (std::size_t i = 0; i < contents.items.size(); ++i)
+            if (maybeSubfolder(contents, contents.items[i]))
+                subfolders.push_back(i);
+        matched.lookUpAhead(subfolders);
+    }
     listing.rule->pairing->list(matched);
     bool tooLong = false;
     for (const Match& match : matched.matches) {
@@ -111,8 +136,10 @@ FolderListing listFolder(Folder folder, const std::string& systemPath, std::shar
     int error = matched.error;
     if (error == 0 && tooLong)
         error = ENAMETOOLONG;
+    subfoldersOf(folder, systemPath, matched, listing.subfolders);
+    if (error == 0)
+        error = matched.error;
 
-    subfoldersOf(folder, systemPath, contents, listing.subfolders, error);
     listing.error = contents.error != 0 ? contents.error : error;
     return listing;
 }

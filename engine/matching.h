@@ -62,6 +62,7 @@ struct MatchRule {
 struct Subfolder {
     std::string systemName;
     FolderIdentity identity;
+    Keeping keeping;  // what its file system keeps
 };
 
 // A file the rule lists.
@@ -79,6 +80,7 @@ struct FoundFile {
 struct FolderListing {
     std::shared_ptr<const MatchRule> rule;  // the rule the files were matched by
     FolderIdentity identity;                // of the folder read; empty when it could not be opened
+    Keeping keeping;                        // what its file system keeps
     std::vector<FoundFile> found;           // in directory order
     std::vector<Subfolder> subfolders;      // in directory order
     int error = 0;                          // why the folder could not be read whole, or 0
@@ -101,7 +103,11 @@ struct FolderListing {
 // left out, and the folder then counts as not read whole
 // (ENAMETOOLONG); such a subfolder is kept, to fail when it is opened. A
 // folder that could not be read to its end lists no orphans.
-FolderListing listFolder(Folder folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule);
+FolderListing listFolder(Folder& folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule);
+inline FolderListing listFolder(Folder&& folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule)
+{
+    return listFolder(folder, systemPath, std::move(rule));
+}
 
 // The names of the RAW files that a listed JPEG file was listed for: the
 // companion's name under the companion rule, the names the scan found under

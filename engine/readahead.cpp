@@ -11,8 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/statfs.h>
 #include <sys/time.h>
 
 namespace pairsweep {
@@ -40,14 +40,16 @@ long blocksRead()
     return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : 0;
 }
 
-bool servedByAnotherProcess(const std::string& systemPath)
+// Whether a folder opened below its parent's place is refused for the length
+// of its path just as it would be when opened from the scan's root.
+bool realPathFits(const ReadAhead::Node& node, const ScanRoot& root)
 {
-    struct statfs system {};
-    if (statfs(systemPath.c_str(), &system) != 0)
-        return false;
-    constexpr long kFuse = 0x65735546, kNfs = 0x6969, kCifs = 0xff534d42, kSmb2 = 0xfe534d42;
-    const long type = static_cast<long>(system.f_type);
-    return type == kFuse || type == kNfs || type == kCifs || type == kSmb2;
+    if (root.realPath.empty())
+        return true;
+    std::string_view below = std::string_view(node.systemPath).substr(root.systemPath.size());
+    while (below.ends_with('/'))
+        below.remove_suffix(1);
+    return fitsPathLimit(root.realPath.size() + 1 + below.size());
 }
 
 unsigned firstWorkers()
@@ -83,6 +85,14 @@ bool ReadAhead::Urgency::operator()(const std::shared_ptr<Node>& a, const std::s
 ReadAhead::ReadAhead(std::shared_ptr<const MatchRule> rule)
     : rule_(std::move(rule))
 {
+    // Places only where the limit of open files leaves room for many more
+    // than the readers and the places together hold; a lower limit opens
+    // each folder from the scan's root instead, as it always can.
+    constexpr rlim_t kRoomy = 4096;
+    constexpr std::size_t kMostPlaces = 256;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kRoomy))
+        mostPlaces_ = kMostPlaces;
 }
 
 ReadAhead::~ReadAhead()
@@ -125,9 +135,10 @@ FolderListing ReadAhead::forCaller(const std::function<FolderListing()>& work)
     return reading.get();
 }
 
-FolderListing ReadAhead::readForCaller(const Node& node, const std::shared_ptr<const MatchRule>& rule)
+FolderListing ReadAhead::readForCaller(const Node& node, const std::shared_ptr<const MatchRule>& rule, Place parent,
+                                       Place* own)
 {
-    return forCaller([this, &node, &rule] { return read(node, rule); });
+    return forCaller([this, &node, &rule, &parent, own] { return read(node, rule, std::move(parent), own); });
 }
 
 void ReadAhead::putBackForCaller(Node& node)
@@ -189,14 +200,28 @@ std::shared_ptr<ReadAhead::Node> ReadAhead::start(const std::string& systemPath)
         const std::lock_guard lock(mutex_);
         rule = rule_;
     }
-    node->listing = readForCaller(*node, rule);
+    node->listing = readForCaller(*node, rule, nullptr, &node->place);
     root_ = std::make_shared<const ScanRoot>(ScanRoot{systemPath, startRealPath_});
     node->identity = node->listing.identity;
     node->state = Node::State::Read;
     return node;
 }
 
-Folder ReadAhead::openFolder(const Node& node)
+ReadAhead::Place ReadAhead::placeOf(const Folder& folder)
+{
+    if (places_->load() >= mostPlaces_)
+        return nullptr;
+    Descriptor place(openat(folder.fd(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!place.isOpen())
+        return nullptr;
+    ++*places_;
+    return Place(new Descriptor(std::move(place)), [places = places_](const Descriptor* held) {
+        delete held;
+        --*places;
+    });
+}
+
+Folder ReadAhead::openFolder(const Node& node, const Place& parent)
 {
     for (;;) {
         // Counted as held from before the attempt, so that a reader that
@@ -207,8 +232,11 @@ Folder ReadAhead::openFolder(const Node& node)
             closedBefore = closedFolders_;
             ++openFolders_;
         }
-        Folder folder = node.start ? Folder::open(node.systemPath)
-                                   : Folder::openBelow(node.systemPath, root_.get(), node.identity);
+        Folder folder =
+            node.start ? Folder::open(node.systemPath)
+            : parent && realPathFits(node, *root_)
+                ? Folder::openChild(parent->get(), node.systemName, node.systemPath, node.identity, &node.keeping)
+                : Folder::openBelow(node.systemPath, root_.get(), node.identity, &node.keeping);
         const int error = errno;
         std::unique_lock lock(mutex_);
         if (folder.isOpen())
@@ -239,9 +267,10 @@ void ReadAhead::folderClosed()
     folderClosed_.notify_all();
 }
 
-FolderListing ReadAhead::read(const Node& node, const std::shared_ptr<const MatchRule>& rule)
+FolderListing ReadAhead::read(const Node& node, const std::shared_ptr<const MatchRule>& rule, Place parent, Place* own)
 {
-    Folder folder = openFolder(node);
+    Folder folder = openFolder(node, parent);
+    parent.reset();
     if (!folder.isOpen()) {
         int error = errno;
         // A subfolder gone, or turned into a file or a link, since its
@@ -260,7 +289,12 @@ FolderListing ReadAhead::read(const Node& node, const std::shared_ptr<const Matc
     } closed{*this};
     if (node.start && !root_)
         startRealPath_ = realPathOf(folder.fd());
-    return listFolder(std::move(folder), node.systemPath, rule);
+    FolderListing listing = listFolder(folder, node.systemPath, rule);
+    if (own && !listing.subfolders.empty())
+        *own = placeOf(folder);
+    // Let go before it is counted as closed.
+    folder = Folder();
+    return listing;
 }
 
 FolderListing ReadAhead::take(Node& node)
@@ -271,10 +305,13 @@ FolderListing ReadAhead::take(Node& node)
     if (node.state == Node::State::Waiting) {
         node.state = Node::State::Reading;
         const std::shared_ptr<const MatchRule> rule = rule_;
+        Place parent = std::move(node.parent);
         lock.unlock();
-        FolderListing listing = readForCaller(node, rule);
+        Place own;
+        FolderListing listing = readForCaller(node, rule, std::move(parent), &own);
         lock.lock();
         node.listing = std::move(listing);
+        node.place = std::move(own);
         node.state = Node::State::Read;
     } else {
         waitUntilRead(lock, node);
@@ -304,6 +341,7 @@ FolderListing ReadAhead::take(Node& node)
     }
     makeChildren(node);
     node.state = Node::State::Taken;
+    node.roundTrips = node.listing.keeping.roundTrips;
     return std::move(node.listing);
 }
 
@@ -316,7 +354,7 @@ std::vector<std::shared_ptr<ReadAhead::Node>>& ReadAhead::enter(Node& node)
         if (!workersStarted_ && !node.children.empty()) {
             workersStarted_ = true;
             mostWorkers_ = mostWorkers();
-            const unsigned first = servedByAnotherProcess(node.systemPath) ? mostWorkers_ : firstWorkers();
+            const unsigned first = node.roundTrips ? mostWorkers_ : firstWorkers();
             for (unsigned i = std::min(first, mostWorkers_); i > 0 && addWorker(); --i) {
             }
         }
@@ -367,6 +405,8 @@ void ReadAhead::abandon(Node& node)
     release(node);
     node.state = Node::State::Abandoned;
     node.listing = FolderListing();
+    node.parent.reset();
+    node.place.reset();
     for (const auto& child : node.children)
         abandon(*child);
     node.children.clear();
@@ -399,12 +439,16 @@ void ReadAhead::makeChildren(Node& node)
         child->systemName = subfolder.systemName;
         child->systemPath = node.systemPath + subfolder.systemName + "/";
         child->identity = subfolder.identity;
+        child->keeping = subfolder.keeping;
+        child->parent = node.place;
         child->order = node.order;
         child->order.push_back(static_cast<std::uint32_t>(i));
         children.push_back(std::move(child));
     }
     node.children = std::move(children);
     node.childrenMade = true;
+    // The children hold it now, each until it is opened.
+    node.place.reset();
 }
 
 void ReadAhead::work()
@@ -420,12 +464,14 @@ void ReadAhead::work()
             continue;
         node->state = Node::State::Reading;
         const std::shared_ptr<const MatchRule> rule = rule_;
+        Place parent = std::move(node->parent);
         lock.unlock();
         FolderListing listing;
+        Place own;
         std::exception_ptr failure;
         const long blocksBefore = blocksRead();
         try {
-            listing = read(*node, rule);
+            listing = read(*node, rule, std::move(parent), &own);
         } catch (...) {
             // No handler waits on this thread: the scan meets it instead.
             failure = std::current_exception();
@@ -443,6 +489,7 @@ void ReadAhead::work()
             continue;
         }
         node->listing = std::move(listing);
+        node->place = std::move(own);
         node->held = true;
         ++heldFolders_;
         heldWeight_ += node->listing.weight();

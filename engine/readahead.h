@@ -8,6 +8,9 @@
 
 #include "matching.h"
 
+#include "descriptor.h"
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -67,8 +70,12 @@ private:
     };
 
     void work();
+    // A folder's place, held for its subfolders to be opened below it.
+    using Place = std::shared_ptr<const Descriptor>;
+
     // read(), on another thread when the caller is to be kept alive.
-    FolderListing readForCaller(const Node& node, const std::shared_ptr<const MatchRule>& rule);
+    FolderListing readForCaller(const Node& node, const std::shared_ptr<const MatchRule>& rule, Place parent = nullptr,
+                                Place* own = nullptr);
     // Puts back what a stopped removal left in the folder, and reads its
     // files again; on another thread when the caller is to be kept alive.
     void putBackForCaller(Node& node);
@@ -76,8 +83,12 @@ private:
     // Waits for the node to be read, calling stillWaiting_ every slice.
     void waitUntilRead(std::unique_lock<std::mutex>& lock, const Node& node);
     bool addWorker();
-    FolderListing read(const Node& node, const std::shared_ptr<const MatchRule>& rule);
-    Folder openFolder(const Node& node);
+    // Reads the node's folder, opened below its parent's place where one is
+    // held, and holds the folder's own place in own where asked and allowed.
+    FolderListing read(const Node& node, const std::shared_ptr<const MatchRule>& rule, Place parent = nullptr,
+                       Place* own = nullptr);
+    Folder openFolder(const Node& node, const Place& parent = nullptr);
+    Place placeOf(const Folder& folder);
     void folderClosed();
     void makeChildren(Node& node);
     void abandon(Node& node);
@@ -101,7 +112,12 @@ private:
     bool stopping_ = false;
     std::size_t heldFolders_ = 0;  // read by a worker, not yet taken
     std::size_t heldWeight_ = 0;
-    std::size_t openFolders_ = 0;      // descriptors of ours open, or being opened, right now
+    std::size_t openFolders_ = 0;  // descriptors of ours open, or being opened, right now
+    // Places held at most, and held now: each a descriptor kept open between
+    // the reading of a folder and the opening of its subfolders, so only
+    // where the limit of open files leaves room for far more.
+    std::size_t mostPlaces_ = 0;
+    std::shared_ptr<std::atomic<std::size_t>> places_ = std::make_shared<std::atomic<std::size_t>>(0);
     std::uint64_t closedFolders_ = 0;  // ever closed, to tell that one was
 };
 
@@ -111,6 +127,8 @@ struct ReadAhead::Node {
     std::string systemName;
     std::string systemPath;            // completed, ends in "/"
     FolderIdentity identity;           // as its parent's reading saw it
+    Keeping keeping;                   // what its file system keeps, as its parent's reading found
+    Place parent;                      // the parent's place, until the folder is opened
     bool start = false;                // named by the user: reached through links
     std::vector<std::uint32_t> order;  // positions from the start folder down
     State state = State::Waiting;
@@ -120,6 +138,8 @@ struct ReadAhead::Node {
     std::exception_ptr failure;  // what stopped a worker reading it, for the scan to meet
     bool childrenMade = false;
     std::vector<std::shared_ptr<Node>> children;
+    Place place;              // its own, for its children, until they are made
+    bool roundTrips = false;  // each call on its file system is a round trip
 };
 
 }  // namespace pairsweep

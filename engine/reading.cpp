@@ -2,14 +2,147 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "reading.h"
 
+#include "matching.h"
+#include "rules/rule.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
 
 namespace pairsweep {
+namespace {
+
+// Threads that make lookups for the folders being read: a FUSE driver or a
+// server answers many lookups in flight at once about as fast as one, so
+// that the count in flight, not the count made, sets the pace there.
+constexpr std::size_t kLookupThreads = 32;
+
+class LookupPool {
+public:
+    static LookupPool& shared()
+    {
+        static LookupPool pool;
+        return pool;
+    }
+
+    ~LookupPool()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+    // Runs work for each of 0 to count - 1, on the calling thread and on the
+    // pool's threads at once; returns once all have run.
+    void run(std::size_t count, const std::function<void(std::size_t)>& work)
+    {
+        const auto batch = std::make_shared<Batch>(work, count);
+        {
+            const std::lock_guard lock(mutex_);
+            start();
+            batches_.push_back(batch);
+        }
+        ready_.notify_all();
+        batch->work(*this);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return batch->done == batch->count; });
+        batches_.erase(std::remove(batches_.begin(), batches_.end(), batch), batches_.end());
+    }
+
+private:
+    struct Batch {
+        Batch(const std::function<void(std::size_t)>& run, std::size_t items)
+            : function(run)
+            , count(items)
+        {
+        }
+        const std::function<void(std::size_t)>& function;
+        const std::size_t count;
+        std::atomic<std::size_t> next{0};
+        std::size_t done = 0;  // under the pool's lock
+
+        bool begun() const { return next.load(std::memory_order_relaxed) >= count; }
+        void work(LookupPool& pool)
+        {
+            std::size_t finished = 0;
+            for (std::size_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < count; ++finished)
+                function(item);
+            if (finished == 0)
+                return;
+            const std::lock_guard lock(pool.mutex_);
+            done += finished;
+            if (done == count)
+                pool.done_.notify_all();
+        }
+    };
+
+    // The threads, made at the first batch; where the system gives none, or
+    // fewer, the callers do the lookups themselves.
+    void start()
+    {
+        if (started_)
+            return;
+        started_ = true;
+        try {
+            for (std::size_t i = 0; i < kLookupThreads; ++i)
+                threads_.emplace_back(&LookupPool::serve, this);
+        } catch (const std::system_error&) {
+        }
+    }
+
+    void serve()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ready_.wait(lock, [&] {
+                return stopping_
+                       || std::any_of(batches_.begin(), batches_.end(), [](const auto& b) { return !b->begun(); });
+            });
+            if (stopping_)
+                return;
+            const auto at = std::find_if(batches_.begin(), batches_.end(), [](const auto& b) { return !b->begun(); });
+            const std::shared_ptr<Batch> batch = *at;
+            lock.unlock();
+            batch->work(*this);
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable done_;
+    std::deque<std::shared_ptr<Batch>> batches_;
+    std::vector<std::thread> threads_;
+    bool started_ = false;
+    bool stopping_ = false;
+};
+
+// The answer a planning listing gives every lookup: a regular file that no
+// other entry is.
+Status plannedFile()
+{
+    Status status;
+    status.own.st_mode = S_IFREG | 0644;
+    status.followed = status.own;
+    return status;
+}
+
+}  // namespace
 
 bool meansAbsent(int error)
 {
@@ -82,14 +215,124 @@ const Listing::Item* Listing::itemNamed(std::string_view name)
     return at != byName_.end() && at->first == name ? &contents.items[at->second] : nullptr;
 }
 
+const Listing::Looked* Listing::lookedUp(std::string_view name) const
+{
+    if (looked_.empty())
+        return nullptr;
+    const auto at = looked_.find(std::string(name));
+    return at == looked_.end() ? nullptr : &at->second;
+}
+
 bool Listing::statusOf(const Item& item, Status& status)
 {
-    return pairsweep::statusOf(fd, contents.cName(item), status, error);
+    const std::string_view name = contents.name(item);
+    if (planning_) {
+        planned_.push_back({std::string(name), false});
+        status = plannedFile();
+        return true;
+    }
+    const Looked* found = lookedUp(name);
+    if (!found || !found->own)
+        return pairsweep::statusOf(fd, contents.cName(item), status, error);
+    const Looked& looked = *found;
+    const auto failed = [this](int failure) {
+        if (!meansAbsent(failure) && error == 0)
+            error = failure;
+        return false;
+    };
+    if (looked.ownError != 0)
+        return failed(looked.ownError);
+    status.own = looked.status.own;
+    if (!S_ISLNK(status.own.st_mode)) {
+        status.followed = status.own;
+        return true;
+    }
+    if (!looked.followed)
+        return pairsweep::followedStatusOf(fd, contents.cName(item), status.followed, error);
+    if (looked.followedError != 0)
+        return failed(looked.followedError);
+    status.followed = looked.status.followed;
+    return true;
 }
 
 bool Listing::followedStatusOf(const char* name, struct stat& status)
 {
+    if (planning_) {
+        planned_.push_back({name, true});
+        status = plannedFile().followed;
+        return true;
+    }
+    if (const Looked* found = lookedUp(name)) {
+        const Looked& looked = *found;
+        // An entry that is no link is what following it finds.
+        const bool plain = looked.own && looked.ownError == 0 && !S_ISLNK(looked.status.own.st_mode);
+        if (looked.followed || plain) {
+            const int failure = plain ? 0 : looked.followedError;
+            if (failure != 0) {
+                if (!meansAbsent(failure) && error == 0)
+                    error = failure;
+                return false;
+            }
+            status = plain ? looked.status.own : looked.status.followed;
+            return true;
+        }
+    }
     return pairsweep::followedStatusOf(fd, name, status, error);
+}
+
+bool Listing::ownStatusOf(const Item& item, struct stat& status)
+{
+    const Looked* found = lookedUp(contents.name(item));
+    int failure = 0;
+    if (found && found->own) {
+        failure = found->ownError;
+        status = found->status.own;
+    } else if (fstatat(fd, contents.cName(item), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        failure = errno;
+    }
+    if (failure == 0)
+        return true;
+    if (!meansAbsent(failure) && error == 0)
+        error = failure;
+    return false;
+}
+
+void Listing::lookUpAhead(const std::vector<std::size_t>& alsoItems)
+{
+    Listing plan(fd, contents, rule);
+    plan.planning_ = true;
+    rule.pairing->list(plan);
+    for (const std::size_t item : alsoItems)
+        plan.planned_.push_back({std::string(contents.name(contents.items[item])), false});
+    std::vector<std::pair<const std::string*, Looked*>> lookups;
+    for (Planned& planned : plan.planned_) {
+        auto [at, made] = looked_.try_emplace(std::move(planned.name));
+        if (made)
+            lookups.emplace_back(&at->first, &at->second);
+        // Asked for, not yet made: see below.
+        (planned.followed ? at->second.followed : at->second.own) = true;
+    }
+    // One lookup gains nothing from another thread.
+    if (lookups.size() < 2) {
+        looked_.clear();
+        return;
+    }
+    const int folder = fd;
+    LookupPool::shared().run(lookups.size(), [&lookups, folder](std::size_t i) {
+        const std::string& name = *lookups[i].first;
+        Looked& looked = *lookups[i].second;
+        if (looked.own) {
+            if (fstatat(folder, name.c_str(), &looked.status.own, AT_SYMLINK_NOFOLLOW) != 0)
+                looked.ownError = errno;
+            // A link's target too: its status is what a listing goes by.
+            else if (S_ISLNK(looked.status.own.st_mode))
+                looked.followed = true;
+            else if (looked.followed)
+                looked.followed = false;
+        }
+        if (looked.followed && fstatat(folder, name.c_str(), &looked.status.followed, 0) != 0)
+            looked.followedError = errno;
+    });
 }
 
 bool Listing::regularFile(const Item& item, Status& status)

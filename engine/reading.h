@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -116,7 +117,36 @@ public:
     // not the JPEG file itself under another name.
     bool isRawFileBeside(const Item& raw, const Status& jpegStatus);
 
+    // Looks up at once, many at a time, what the rule will look up as it
+    // lists the folder, and the own status of these entries besides: on a
+    // medium where each lookup waits on another process or on a disk, one
+    // after the other they would add up. Each answer stands in for the same
+    // lookup made later in this listing, and only for that.
+    void lookUpAhead(const std::vector<std::size_t>& alsoItems);
+    // An entry's own status, a link not followed, as statusOf() would give
+    // it (an answer looked up ahead where there is one).
+    bool ownStatusOf(const Item& item, struct stat& status);
+
 private:
+    // What a lookup made ahead gave, by name.
+    struct Looked {
+        bool own = false;       // the own status was looked up
+        bool followed = false;  // the status with a link followed was
+        int ownError = 0;
+        int followedError = 0;
+        Status status;
+    };
+    // Answers as though every entry looked up were a regular file, and
+    // records the lookup instead of making it: what a rule asks while it
+    // lists a folder is the plan of what to look up ahead.
+    bool planning_ = false;
+    struct Planned {
+        std::string name;
+        bool followed;  // the status with a link followed, else the own status (and the followed one for a link)
+    };
+    const Looked* lookedUp(std::string_view name) const;
+    std::vector<Planned> planned_;
+    std::unordered_map<std::string, Looked> looked_;
     std::vector<std::pair<std::string_view, std::size_t>> byName_;
 };
 

@@ -263,9 +263,13 @@ private:
             return;
         for (; queued_ > 0 && queued_ + kReadAhead > position + 1 && ahead_.hasRoom();) {
             const ListedFiles::File next = files_.at(--queued_);
-            if (next.folder.rule->readsHeaders())
-                ahead_.add({queued_, openedFor(files_.folderIndexAt(queued_), next).folder, next.folder.rule.get(),
-                            next.systemName, next.stamp, next.rawEndings});
+            if (!next.folder.rule->readsHeaders())
+                continue;
+            // The run in hand has its folder open already, however long it
+            // is: a folder is opened once per pass.
+            const std::size_t folder = files_.folderIndexAt(queued_);
+            ahead_.add({queued_, folder == runIndex_ ? folder_ : openedFor(folder, next).folder, next.folder.rule.get(),
+                        next.systemName, next.stamp, next.rawEndings});
         }
         ahead_.begin();
     }
@@ -297,8 +301,8 @@ private:
     {
         auto [at, made] = opened_.try_emplace(folderIndex);
         if (made) {
-            auto folder = std::make_shared<Folder>(
-                Folder::openBelow(file.folder.systemPath, file.folder.root.get(), file.folder.identity));
+            auto folder = std::make_shared<Folder>(Folder::openBelow(file.folder.systemPath, file.folder.root.get(),
+                                                                     file.folder.identity, &file.folder.keeping));
             at->second.error = folder->isOpen() ? 0 : errno;
             at->second.folder = std::move(folder);
         }

@@ -64,7 +64,7 @@ private:
         }
         if (!listing.found.empty()) {
             const auto folder = std::make_shared<const ScannedFolder>(
-                ScannedFolder{node.systemPath, listing.identity, listing.rule, ahead_.root()});
+                ScannedFolder{node.systemPath, listing.identity, listing.rule, ahead_.root(), listing.keeping});
             for (const FoundFile& file : listing.found) {
                 sink_.append(folder, file);
                 ++result_.count;

@@ -28,14 +28,16 @@ const MountKind kMountKinds[] = {
     {"btrfs", 0x9123683E, {true, true}},
     {"xfs", 0x58465342, {true, true}},
     {"tmpfs", 0x01021994, {true, true}},
-    {"nfs", 0x6969, {true, true}},
-    // Every FUSE mount (cards, sshfs, NTFS, shares), block device or not.
-    {"fuse", 0x65735546, {false, false}},
+    // Each call a round trip to a server.
+    {"nfs", 0x6969, {true, true, true}},
+    // Every FUSE mount (cards, sshfs, NTFS, shares), block device or not;
+    // each call a round trip to its driver.
+    {"fuse", 0x65735546, {false, false, true}},
     // The kernel's vfat and msdos.
     {"msdos", 0x4d44, {false, false}},
     {"exfat", 0x2011BAB0, {false, false}},
-    {"cifs", 0xFF534D42, {false, true}},
-    {"smb2", 0xFE534D42, {false, true}},
+    {"cifs", 0xFF534D42, {false, true, true}},
+    {"smb2", 0xFE534D42, {false, true, true}},
 };
 
 TEST(Keeping, isWhatEachKindOfMountKeeps)

@@ -371,6 +371,42 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<FolderSwap>& swap) { return std::string(swap.param.name); });
 
+TEST(RemovalAfterTheFolderChanged, refusesALinkSwappedInAtAnyDepth)
+{
+    // A pair four folders down, and a copy of its branch elsewhere with a
+    // photo of the same name: whichever folder on the way is swapped for a
+    // link into the copy after the scan, the pass reaches no file of it.
+    const std::vector<std::string> depths = {"a", "a/b", "a/b/c", "a/b/c/d"};
+    for (std::size_t swappedAt = 0; swappedAt < depths.size(); ++swappedAt) {
+        TempTree tree;
+        tree.folder("T");
+        tree.folder("COPY");
+        for (const std::string& folder : depths) {
+            tree.folder("T/" + folder);
+            tree.folder("COPY/" + folder);
+        }
+        tree.file("T/a/b/c/d/x.jpg", 6);
+        tree.file("T/a/b/c/d/x.NEF", 1);
+        tree.file("COPY/a/b/c/d/x.jpg", 6);
+        tree.file("COPY/a/b/c/d/x.NEF", 1);
+
+        RecordingWindow window;
+        window.subfolders = true;
+        testing::scanInto(window, tree.path("T"));
+        ASSERT_EQ(window.files, std::vector<std::string>{tree.path("T/a/b/c/d/x.jpg")}) << swappedAt;
+
+        const std::string& swapped = depths[swappedAt];
+        tree.rename("T/" + swapped, "T/" + swapped + ".orig");
+        tree.link(tree.path("COPY/" + swapped), "T/" + swapped);
+        deleteListed(window);
+
+        EXPECT_TRUE(tree.exists("COPY/a/b/c/d/x.jpg")) << swapped;
+        EXPECT_EQ(window.failures, std::vector<std::string>{tree.path("T/a/b/c/d/x.jpg") + ": " + kFolderChanged})
+            << swapped;
+        EXPECT_EQ(window.lastStatus(), "0 JPEG file(s) deleted") << swapped;
+    }
+}
+
 // The private folders of the delete act found in a folder.
 std::vector<std::string> asideFolders(const std::string& folder)
 {

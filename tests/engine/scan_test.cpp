@@ -34,6 +34,10 @@ namespace {
 using testing::RecordingWindow;
 using testing::TempTree;
 
+// As both programs do before their first scan: where the limit allows, the
+// scan then holds each folder's place for its subfolders to be opened below.
+const std::size_t openFileLimit = raiseOpenFileLimit();
+
 struct Scanned {
     RecordingWindow window;
     std::int64_t totalSize = 0;
@@ -348,12 +352,13 @@ TEST(Scan, countsTheFoldersItCouldNotReadAndKeepsTheFirstError)
     }));
 }
 
-TEST(Scan, holdsNoFolderOpenFromOneLevelToTheNextAndReleasesAll)
+TEST(Scan, holdsAFewFoldersOpenHoweverDeepAndReleasesAll)
 {
     // A chain of folders, each holding a pair: a folder is read, matched and
-    // closed before the scan goes on, so while the scan waits before a
-    // subfolder at most the one folder being read ahead is open, however
-    // deep the chain.
+    // closed before the scan goes on, and its place is held only until its
+    // subfolder is opened below it, so while the scan waits before a
+    // subfolder at most the folder being read ahead, its place and its
+    // parent's are open, however deep the chain.
     TempTree tree;
     std::string folder;
     for (int level = 0; level < 60; ++level) {
@@ -369,7 +374,7 @@ TEST(Scan, holdsNoFolderOpenFromOneLevelToTheNextAndReleasesAll)
     result.window.onProcessEvents = [&] { most = std::max(most, testing::openDescriptorCount()); };
     scan(result, tree.root());
     EXPECT_EQ(result.window.files.size(), 60u);
-    EXPECT_LE(most, before + 1);
+    EXPECT_LE(most, before + 3);
     EXPECT_EQ(testing::openDescriptorCount(), before);
 }
 
