@@ -19,6 +19,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 
 namespace pairsweep {
 namespace {
@@ -108,14 +109,18 @@ private:
     void serve()
     {
         std::unique_lock lock(mutex_);
+        const auto open = [this] {
+            return std::find_if(batches_.begin(), batches_.end(), [](const auto& b) { return !b->begun(); });
+        };
         for (;;) {
-            ready_.wait(lock, [&] {
-                return stopping_
-                       || std::any_of(batches_.begin(), batches_.end(), [](const auto& b) { return !b->begun(); });
-            });
+            ready_.wait(lock, [&] { return stopping_ || open() != batches_.end(); });
             if (stopping_)
                 return;
-            const auto at = std::find_if(batches_.begin(), batches_.end(), [](const auto& b) { return !b->begun(); });
+            // The callers claim their own lookups without the lock: one seen
+            // open a moment ago may be all claimed now.
+            const auto at = open();
+            if (at == batches_.end())
+                continue;
             const std::shared_ptr<Batch> batch = *at;
             lock.unlock();
             batch->work(*this);
@@ -140,6 +145,40 @@ Status plannedFile()
     status.own.st_mode = S_IFREG | 0644;
     status.followed = status.own;
     return status;
+}
+
+// A status as statx() gives it, in the form the rest of the program reads.
+void fromStatx(const struct statx& from, struct stat& to)
+{
+    to = {};
+    to.st_dev = makedev(from.stx_dev_major, from.stx_dev_minor);
+    to.st_ino = from.stx_ino;
+    to.st_mode = from.stx_mode;
+    to.st_nlink = from.stx_nlink;
+    to.st_uid = from.stx_uid;
+    to.st_gid = from.stx_gid;
+    to.st_rdev = makedev(from.stx_rdev_major, from.stx_rdev_minor);
+    to.st_size = static_cast<off_t>(from.stx_size);
+    to.st_blksize = from.stx_blksize;
+    to.st_blocks = static_cast<blkcnt_t>(from.stx_blocks);
+    to.st_atim = {from.stx_atime.tv_sec, from.stx_atime.tv_nsec};
+    to.st_mtim = {from.stx_mtime.tv_sec, from.stx_mtime.tv_nsec};
+    to.st_ctim = {from.stx_ctime.tv_sec, from.stx_ctime.tv_nsec};
+}
+
+// The status of the named entry: 0 or errno. Where the kernel keeps the
+// status a lookup brought (kernelStatus), it is taken as kept, the name
+// looked up again only where the kernel no longer holds it.
+int statusOfName(int folderFd, const char* name, bool follow, bool kernelStatus, struct stat& status)
+{
+    if (!kernelStatus)
+        return fstatat(folderFd, name, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    struct statx extended {};
+    const int flags = AT_STATX_DONT_SYNC | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+    if (statx(folderFd, name, flags, STATX_BASIC_STATS, &extended) != 0)
+        return errno;
+    fromStatx(extended, status);
+    return 0;
 }
 
 }  // namespace
@@ -231,27 +270,32 @@ bool Listing::statusOf(const Item& item, Status& status)
         status = plannedFile();
         return true;
     }
-    const Looked* found = lookedUp(name);
-    if (!found || !found->own)
-        return pairsweep::statusOf(fd, contents.cName(item), status, error);
-    const Looked& looked = *found;
     const auto failed = [this](int failure) {
         if (!meansAbsent(failure) && error == 0)
             error = failure;
         return false;
     };
-    if (looked.ownError != 0)
-        return failed(looked.ownError);
-    status.own = looked.status.own;
+    const Looked* found = lookedUp(name);
+    if (!found || !found->own) {
+        if (const int failure = lookUp(contents.cName(item), false, status.own))
+            return failed(failure);
+    } else if (found->ownError != 0) {
+        return failed(found->ownError);
+    } else {
+        status.own = found->status.own;
+    }
     if (!S_ISLNK(status.own.st_mode)) {
         status.followed = status.own;
         return true;
     }
-    if (!looked.followed)
-        return pairsweep::followedStatusOf(fd, contents.cName(item), status.followed, error);
-    if (looked.followedError != 0)
-        return failed(looked.followedError);
-    status.followed = looked.status.followed;
+    if (!found || !found->followed) {
+        if (const int failure = lookUp(contents.cName(item), true, status.followed))
+            return failed(failure);
+        return true;
+    }
+    if (found->followedError != 0)
+        return failed(found->followedError);
+    status.followed = found->status.followed;
     return true;
 }
 
@@ -277,7 +321,17 @@ bool Listing::followedStatusOf(const char* name, struct stat& status)
             return true;
         }
     }
-    return pairsweep::followedStatusOf(fd, name, status, error);
+    if (const int failure = lookUp(name, true, status)) {
+        if (!meansAbsent(failure) && error == 0)
+            error = failure;
+        return false;
+    }
+    return true;
+}
+
+int Listing::lookUp(const char* name, bool follow, struct stat& status) const
+{
+    return statusOfName(fd, name, follow, kernelStatus_, status);
 }
 
 bool Listing::ownStatusOf(const Item& item, struct stat& status)
@@ -287,8 +341,8 @@ bool Listing::ownStatusOf(const Item& item, struct stat& status)
     if (found && found->own) {
         failure = found->ownError;
         status = found->status.own;
-    } else if (fstatat(fd, contents.cName(item), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        failure = errno;
+    } else {
+        failure = lookUp(contents.cName(item), false, status);
     }
     if (failure == 0)
         return true;
@@ -301,6 +355,7 @@ void Listing::lookUpAhead(const std::vector<std::size_t>& alsoItems)
 {
     Listing plan(fd, contents, rule);
     plan.planning_ = true;
+    const bool kernelStatus = kernelStatus_;
     rule.pairing->list(plan);
     for (const std::size_t item : alsoItems)
         plan.planned_.push_back({std::string(contents.name(contents.items[item])), false});
@@ -318,20 +373,18 @@ void Listing::lookUpAhead(const std::vector<std::size_t>& alsoItems)
         return;
     }
     const int folder = fd;
-    LookupPool::shared().run(lookups.size(), [&lookups, folder](std::size_t i) {
+    LookupPool::shared().run(lookups.size(), [&lookups, folder, kernelStatus](std::size_t i) {
         const std::string& name = *lookups[i].first;
         Looked& looked = *lookups[i].second;
         if (looked.own) {
-            if (fstatat(folder, name.c_str(), &looked.status.own, AT_SYMLINK_NOFOLLOW) != 0)
-                looked.ownError = errno;
-            // A link's target too: its status is what a listing goes by.
-            else if (S_ISLNK(looked.status.own.st_mode))
-                looked.followed = true;
-            else if (looked.followed)
-                looked.followed = false;
+            looked.ownError = statusOfName(folder, name.c_str(), false, kernelStatus, looked.status.own);
+            // A link's target too, whose status is what a listing goes by;
+            // anything else is what following it finds.
+            if (looked.ownError == 0)
+                looked.followed = S_ISLNK(looked.status.own.st_mode);
         }
-        if (looked.followed && fstatat(folder, name.c_str(), &looked.status.followed, 0) != 0)
-            looked.followedError = errno;
+        if (looked.followed)
+            looked.followedError = statusOfName(folder, name.c_str(), true, kernelStatus, looked.status.followed);
     });
 }
 

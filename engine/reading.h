@@ -83,10 +83,13 @@ class Listing {
 public:
     using Item = Contents::Item;
 
-    Listing(int folder, const Contents& entries, const MatchRule& pairing)
+    // On a mount whose lookups bring the status along (see Keeping), a
+    // status is taken as the kernel has it, not asked of the driver again.
+    Listing(int folder, const Contents& entries, const MatchRule& pairing, const Keeping& keeping = {})
         : fd(folder)
         , contents(entries)
         , rule(pairing)
+        , kernelStatus_(keeping.statusWithLookup)
     {
     }
 
@@ -136,6 +139,10 @@ private:
         int followedError = 0;
         Status status;
     };
+    // The status of the named entry, a link followed or not: 0 or errno.
+    int lookUp(const char* name, bool follow, struct stat& status) const;
+
+    bool kernelStatus_ = false;
     // Answers as though every entry looked up were a regular file, and
     // records the lookup instead of making it: what a rule asks while it
     // lists a folder is the plan of what to look up ahead.
