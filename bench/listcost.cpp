@@ -89,8 +89,8 @@ int main(int argc, char* argv[])
     // Each file's own share: its entry (the removal's checks, its folder and
     // where its name is) and its name with a length byte; the rest is the
     // folders' records with their paths, and the last blocks' unused room.
-    const double perFile = 48.0 + 1.0 + static_cast<double>(store.nameBytes) / static_cast<double>(files);
-    std::printf("per listed file: %.1f bytes (48 entry + 1 length + %.1f name); per folder: %.0f bytes\n", perFile,
+    const double perFile = 40.0 + 1.0 + static_cast<double>(store.nameBytes) / static_cast<double>(files);
+    std::printf("per listed file: %.1f bytes (40 entry + 1 length + %.1f name); per folder: %.0f bytes\n", perFile,
                 static_cast<double>(store.nameBytes) / static_cast<double>(files),
                 (static_cast<double>(listCost) - perFile * static_cast<double>(files))
                     / static_cast<double>(store.folders));

@@ -46,24 +46,30 @@ std::string_view ListedFiles::Names::at(std::uint32_t offset) const
 void ListedFiles::append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file)
 {
     if (folders_.empty() || folders_.back() != folder) {
-        if (folders_.size() >= (std::size_t{1} << 28))
+        if (folders_.size() >= (std::size_t{1} << (32 - kFolderShift)))
             throw std::length_error("more folders than the list can hold");
         folders_.push_back(folder);
     }
     if (size_ == entries_.size() * kEntriesPerBlock)
         entries_.push_back(std::make_unique<Entry[]>(kEntriesPerBlock));
-    // The RAW files' endings follow the name behind a NUL, which no name
-    // holds.
-    const std::uint32_t name = file.rawEndings.empty() ? names_.add(file.systemName)
-                                                       : names_.add(file.systemName + '\0' + file.rawEndings);
     const EntryStamp& stamp = file.stamp;
-    entry(size_) = {stamp.device,
-                    stamp.inode,
+    // The RAW files' endings follow the name behind a NUL, which no name
+    // holds; a device of its own goes before the name.
+    std::string stored;
+    const bool ownDevice = stamp.device != folder->identity.device;
+    if (ownDevice)
+        stored.append(reinterpret_cast<const char*>(&stamp.device), sizeof stamp.device);
+    stored += file.systemName;
+    if (!file.rawEndings.empty())
+        stored.append(1, '\0').append(file.rawEndings);
+    const std::uint32_t name = names_.add(stored);
+    entry(size_) = {stamp.inode,
                     stamp.size,
                     stamp.modifiedSeconds,
                     stamp.modifiedNanoseconds,
                     stamp.changed,
-                    static_cast<std::uint32_t>(folders_.size() - 1) << 4 | (stamp.type >> 12),
+                    static_cast<std::uint32_t>(folders_.size() - 1) << kFolderShift | (ownDevice ? kOwnDevice : 0)
+                        | (stamp.type >> 12),
                     name};
     ++size_;
 }
@@ -78,32 +84,41 @@ ListedFiles::File ListedFiles::at(std::size_t position) const
     if (position >= size_)
         throw std::out_of_range("no listed file at this position");
     const Entry& listed = entry(position);
-    const EntryStamp stamp{listed.device,
+    const ScannedFolder& folder = *folders_[listed.folderAndType >> kFolderShift];
+    std::string_view stored = names_.at(listed.name);
+    std::uint64_t device = folder.identity.device;
+    if (listed.folderAndType & kOwnDevice) {
+        std::memcpy(&device, stored.data(), sizeof device);
+        stored.remove_prefix(sizeof device);
+    }
+    const EntryStamp stamp{device,
                            listed.inode,
                            listed.size,
                            listed.modifiedSeconds,
                            listed.modifiedNanoseconds,
-                           (listed.folderAndType & 0xF) << 12,
+                           (listed.folderAndType & ((1u << kTypeBits) - 1)) << 12,
                            listed.changed};
-    const std::string_view stored = names_.at(listed.name);
     const std::size_t end = stored.find('\0');
     if (end == std::string_view::npos)
-        return {*folders_[listed.folderAndType >> 4], stored, stamp, {}};
-    return {*folders_[listed.folderAndType >> 4], stored.substr(0, end), stamp, stored.substr(end + 1)};
+        return {folder, stored, stamp, {}};
+    return {folder, stored.substr(0, end), stamp, stored.substr(end + 1)};
 }
 
 void ListedFiles::restamp(std::size_t position, const EntryStamp& stamp)
 {
     if (position >= size_)
         throw std::out_of_range("no listed file at this position");
+    // A file back under its name is on its folder's device as before; one
+    // that is not stays known as listed, which no file matches.
+    if (stamp.device != at(position).stamp.device)
+        return;
     Entry& listed = entry(position);
-    listed.device = stamp.device;
     listed.inode = stamp.inode;
     listed.size = stamp.size;
     listed.modifiedSeconds = stamp.modifiedSeconds;
     listed.modifiedNanoseconds = stamp.modifiedNanoseconds;
     listed.changed = stamp.changed;
-    listed.folderAndType = (listed.folderAndType & ~std::uint32_t{0xF}) | (stamp.type >> 12);
+    listed.folderAndType = (listed.folderAndType & ~((1u << kTypeBits) - 1)) | (stamp.type >> 12);
 }
 
 std::string ListedFiles::systemPath(std::size_t position) const

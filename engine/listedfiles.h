@@ -38,7 +38,7 @@ public:
     virtual std::size_t count() const = 0;
 };
 
-// Listed files kept in little room: 48 bytes a file beside its name, and each
+// Listed files kept in little room: 40 bytes a file beside its name, and each
 // folder once. Positions are those of the listing.
 class ListedFiles {
 public:
@@ -59,7 +59,7 @@ public:
     bool empty() const { return size_ == 0; }
     File at(std::size_t position) const;
     // Files of one folder sit next to each other and share its index.
-    std::size_t folderIndexAt(std::size_t position) const { return entry(position).folderAndType >> 4; }
+    std::size_t folderIndexAt(std::size_t position) const { return entry(position).folderAndType >> kFolderShift; }
 
     // The full path as the file system knows it: the bytes to open, and to
     // decode for the eye.
@@ -74,10 +74,12 @@ public:
 
 private:
     // An entry's stamp and where its folder and name are, packed: the type
-    // takes the low 4 bits beside the folder's index.
+    // takes the low 4 bits, then a bit that says its device is not its
+    // folder's, then the folder's index. A file's device is its folder's
+    // but where a file was mounted over it: that one device sits before its
+    // name.
 #pragma pack(push, 4)
     struct Entry {
-        std::uint64_t device;
         std::uint64_t inode;
         std::int64_t size;
         std::int64_t modifiedSeconds;
@@ -87,7 +89,10 @@ private:
         std::uint32_t name;  // where its length and its bytes start in names_
     };
 #pragma pack(pop)
-    static_assert(sizeof(Entry) == 48);
+    static_assert(sizeof(Entry) == 40);
+    static constexpr std::uint32_t kTypeBits = 4;
+    static constexpr std::uint32_t kOwnDevice = 1u << kTypeBits;
+    static constexpr std::uint32_t kFolderShift = kTypeBits + 1;
 
     // Names, each its length (one byte below 128, else two: a FUSE or an
     // exFAT name may be longer than 255 bytes) and its bytes, in blocks that

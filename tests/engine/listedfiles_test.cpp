@@ -13,16 +13,18 @@
 namespace pairsweep {
 namespace {
 
-std::shared_ptr<const ScannedFolder> folderAt(const std::string& path)
+constexpr std::uint64_t kDevice = 0x1234'5678'9abc'def0;
+
+std::shared_ptr<const ScannedFolder> folderAt(const std::string& path, std::uint64_t device = 1)
 {
     return std::make_shared<const ScannedFolder>(
-        ScannedFolder{path, FolderIdentity{1, 2}, std::make_shared<const MatchRule>(MatchRule::companion("NEF"))});
+        ScannedFolder{path, FolderIdentity{device, 2}, std::make_shared<const MatchRule>(MatchRule::companion("NEF"))});
 }
 
 EntryStamp stamp(std::uint64_t inode, std::uint32_t type)
 {
     EntryStamp stamp;
-    stamp.device = 0x1234'5678'9abc'def0;
+    stamp.device = kDevice;
     stamp.inode = inode;
     stamp.size = -1;                      // whatever the file system says, even this
     stamp.modifiedSeconds = -2208988800;  // before 1970
@@ -35,7 +37,9 @@ EntryStamp stamp(std::uint64_t inode, std::uint32_t type)
 TEST(ListedFiles, givesBackEveryNameAndStampAsListed)
 {
     ListedFiles files;
-    const auto first = folderAt("/a/");
+    // Files on their folder's device, as files are, and files on a device
+    // of their own, as a file mounted over a listed name is.
+    const auto first = folderAt("/a/", kDevice);
     const auto second = folderAt("/b/");
     // Names of one and of two bytes' length, up to what FUSE allows and more.
     const std::size_t lengths[] = {1, 14, 127, 128, 255, 256, 1024, 20000};
