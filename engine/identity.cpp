@@ -53,7 +53,7 @@ Keeping keepingOf(int fd)
 Keeping keepingOfType(unsigned long type)
 {
     switch (type) {
-    case kFuse: return {false, false, true, true};
+    case kFuse: return {false, false, true};
     case kMsdos:
     case kExfat: return {false, false, false};
     case kCifs:

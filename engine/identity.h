@@ -32,10 +32,6 @@ struct Keeping {
     // (a FUSE driver, a server), so that many calls are best kept in flight
     // at once.
     bool roundTrips = false;
-    // A lookup of a name brings the entry's status with it, which the
-    // kernel keeps while it keeps the name (FUSE): the status of an entry
-    // just looked up needs no call of its own to its driver.
-    bool statusWithLookup = false;
     bool operator==(const Keeping&) const = default;
 };
 

@@ -109,7 +109,7 @@ FolderListing listFolder(Folder& folder, const std::string& systemPath, std::sha
         if ((item.type == DT_DIR || item.type == DT_UNKNOWN) && contents.name(item).starts_with(kAsidePrefix))
             listing.asideFolders.emplace_back(contents.name(item));
 
-    Listing matched(folder.fd(), contents, *listing.rule, folder.keeping());
+    Listing matched(folder.fd(), contents, *listing.rule);
     if (folder.keeping().roundTrips || readFromTheDisk) {
         std::vector<std::size_t> subfolders;
         for (std::size_t i = 0; i < contents.items.size(); ++i)

@@ -19,7 +19,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/sysmacros.h>
 
 namespace pairsweep {
 namespace {
@@ -147,38 +146,10 @@ Status plannedFile()
     return status;
 }
 
-// A status as statx() gives it, in the form the rest of the program reads.
-void fromStatx(const struct statx& from, struct stat& to)
+// The status of the named entry: 0 or errno.
+int statusOfName(int folderFd, const char* name, bool follow, struct stat& status)
 {
-    to = {};
-    to.st_dev = makedev(from.stx_dev_major, from.stx_dev_minor);
-    to.st_ino = from.stx_ino;
-    to.st_mode = from.stx_mode;
-    to.st_nlink = from.stx_nlink;
-    to.st_uid = from.stx_uid;
-    to.st_gid = from.stx_gid;
-    to.st_rdev = makedev(from.stx_rdev_major, from.stx_rdev_minor);
-    to.st_size = static_cast<off_t>(from.stx_size);
-    to.st_blksize = from.stx_blksize;
-    to.st_blocks = static_cast<blkcnt_t>(from.stx_blocks);
-    to.st_atim = {from.stx_atime.tv_sec, from.stx_atime.tv_nsec};
-    to.st_mtim = {from.stx_mtime.tv_sec, from.stx_mtime.tv_nsec};
-    to.st_ctim = {from.stx_ctime.tv_sec, from.stx_ctime.tv_nsec};
-}
-
-// The status of the named entry: 0 or errno. Where the kernel keeps the
-// status a lookup brought (kernelStatus), it is taken as kept, the name
-// looked up again only where the kernel no longer holds it.
-int statusOfName(int folderFd, const char* name, bool follow, bool kernelStatus, struct stat& status)
-{
-    if (!kernelStatus)
-        return fstatat(folderFd, name, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-    struct statx extended {};
-    const int flags = AT_STATX_DONT_SYNC | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
-    if (statx(folderFd, name, flags, STATX_BASIC_STATS, &extended) != 0)
-        return errno;
-    fromStatx(extended, status);
-    return 0;
+    return fstatat(folderFd, name, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -331,7 +302,7 @@ bool Listing::followedStatusOf(const char* name, struct stat& status)
 
 int Listing::lookUp(const char* name, bool follow, struct stat& status) const
 {
-    return statusOfName(fd, name, follow, kernelStatus_, status);
+    return statusOfName(fd, name, follow, status);
 }
 
 bool Listing::ownStatusOf(const Item& item, struct stat& status)
@@ -355,7 +326,6 @@ void Listing::lookUpAhead(const std::vector<std::size_t>& alsoItems)
 {
     Listing plan(fd, contents, rule);
     plan.planning_ = true;
-    const bool kernelStatus = kernelStatus_;
     rule.pairing->list(plan);
     for (const std::size_t item : alsoItems)
         plan.planned_.push_back({std::string(contents.name(contents.items[item])), false});
@@ -373,18 +343,18 @@ void Listing::lookUpAhead(const std::vector<std::size_t>& alsoItems)
         return;
     }
     const int folder = fd;
-    LookupPool::shared().run(lookups.size(), [&lookups, folder, kernelStatus](std::size_t i) {
+    LookupPool::shared().run(lookups.size(), [&lookups, folder](std::size_t i) {
         const std::string& name = *lookups[i].first;
         Looked& looked = *lookups[i].second;
         if (looked.own) {
-            looked.ownError = statusOfName(folder, name.c_str(), false, kernelStatus, looked.status.own);
+            looked.ownError = statusOfName(folder, name.c_str(), false, looked.status.own);
             // A link's target too, whose status is what a listing goes by;
             // anything else is what following it finds.
             if (looked.ownError == 0)
                 looked.followed = S_ISLNK(looked.status.own.st_mode);
         }
         if (looked.followed)
-            looked.followedError = statusOfName(folder, name.c_str(), true, kernelStatus, looked.status.followed);
+            looked.followedError = statusOfName(folder, name.c_str(), true, looked.status.followed);
     });
 }
 

@@ -83,13 +83,10 @@ class Listing {
 public:
     using Item = Contents::Item;
 
-    // On a mount whose lookups bring the status along (see Keeping), a
-    // status is taken as the kernel has it, not asked of the driver again.
-    Listing(int folder, const Contents& entries, const MatchRule& pairing, const Keeping& keeping = {})
+    Listing(int folder, const Contents& entries, const MatchRule& pairing)
         : fd(folder)
         , contents(entries)
         , rule(pairing)
-        , kernelStatus_(keeping.statusWithLookup)
     {
     }
 
@@ -142,7 +139,6 @@ private:
     // The status of the named entry, a link followed or not: 0 or errno.
     int lookUp(const char* name, bool follow, struct stat& status) const;
 
-    bool kernelStatus_ = false;
     // Answers as though every entry looked up were a regular file, and
     // records the lookup instead of making it: what a rule asks while it
     // lists a folder is the plan of what to look up ahead.

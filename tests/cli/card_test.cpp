@@ -29,16 +29,12 @@ using testing::CliRun;
 using testing::count;
 using testing::Desktop;
 using testing::FatCard;
+using testing::formatName;
 using testing::readAll;
 using testing::runCli;
 using testing::RunOptions;
 using testing::TempTree;
 using testing::trashes;
-
-std::string formatName(CardFormat format)
-{
-    return format == CardFormat::Fat ? "fat" : "exfat";
-}
 
 std::string contentOf(const std::string& path)
 {
@@ -65,7 +61,8 @@ std::string nameOf(const ::testing::TestParamInfo<CardAndMode>& card)
 const auto kModes =
     ::testing::Values(std::vector<std::string>{"--delete"}, std::vector<std::string>{"--trash"},
                       std::vector<std::string>{"-i", "--delete"}, std::vector<std::string>{"-i", "--trash"});
-const auto kFormats = ::testing::Values(CardFormat::Fat, CardFormat::Exfat);
+const auto kFormats = ::testing::Values(CardFormat::Fat, CardFormat::Exfat, CardFormat::Ntfs, CardFormat::Sshfs,
+                                        CardFormat::Smbnetfs, CardFormat::Rclone);
 
 class RenumberedCard : public ::testing::TestWithParam<CardAndMode> {};
 

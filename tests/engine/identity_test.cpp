@@ -31,9 +31,8 @@ const MountKind kMountKinds[] = {
     // Each call a round trip to a server.
     {"nfs", 0x6969, {true, true, true}},
     // Every FUSE mount (cards, sshfs, NTFS, shares), block device or not;
-    // each call a round trip to its driver, and a name looked up comes
-    // with its status.
-    {"fuse", 0x65735546, {false, false, true, true}},
+    // each call a round trip to its driver.
+    {"fuse", 0x65735546, {false, false, true}},
     // The kernel's vfat and msdos.
     {"msdos", 0x4d44, {false, false}},
     {"exfat", 0x2011BAB0, {false, false}},

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
-// A camera card: a small FAT or exFAT image made and mounted through FUSE
-// (fusefat, exfat-fuse), as a card reader shows it. Names are found in any
-// case there, and the FUSE driver hands out inode numbers by lookup, one per
-// spelling of a name, and new ones once the kernel forgot an entry.
+// A camera card or a drive or share through its FUSE driver, as a
+// photographer's desktop shows it: a small FAT or exFAT image (fusefat,
+// exfat-fuse), an NTFS image (ntfs-3g), a folder served by an sshd of its own
+// on 127.0.0.1 (sshfs), or one shared by a Samba server of its own on
+// 127.0.0.1 (smbnetfs, rclone mount). Names may be found in any case there,
+// and the driver hands out inode numbers by lookup, or from the path, and new
+// ones once the kernel forgot an entry.
 #pragma once
 
 #include "temptree.h"
@@ -19,7 +22,13 @@ namespace pairsweep::testing {
 // true when it ran and exited with 0.
 bool runProgram(const std::vector<std::string>& command);
 
-enum class CardFormat { Fat, Exfat };
+enum class CardFormat { Fat, Exfat, Ntfs, Sshfs, Smbnetfs, Rclone };
+
+// "fat", "exfat", "ntfs", "sshfs", "smbnetfs", "rclone": for test names.
+std::string formatName(CardFormat format);
+// A folder another machine serves, rather than a card or a drive: there is
+// no card to swap, and its server may change files behind the driver.
+bool isShare(CardFormat format);
 
 // The kernel lets go of the card's entries, as it does under memory
 // pressure or after a large copy: the drivers number them anew when they
@@ -33,14 +42,17 @@ public:
     FatCard(const FatCard&) = delete;
     FatCard& operator=(const FatCard&) = delete;
 
-    // False where the card cannot be made here (not root, no FUSE, no
-    // dosfstools and fusefat, or exfatprogs and exfat-fuse); whyNot() then
-    // says why.
+    // False where the card cannot be made here (not root, no FUSE, the
+    // programs it needs missing, or a server that would not start); whyNot()
+    // then says why.
     bool mounted() const { return mounted_; }
     const std::string& whyNot() const { return whyNot_; }
 
     // The mounted card's top folder, without a trailing "/".
-    std::string root() const { return scratch_.path("card"); }
+    const std::string& root() const { return root_; }
+    // Where a share's files are on its server's disk: changes made there
+    // reach the share as another machine's would. Empty for a card.
+    std::string serverPath(const std::string& relative) const;
     void folder(const std::string& relative) const;
     // A file of that size, last modified at that time (seconds since 1970;
     // the card keeps even seconds).
@@ -60,12 +72,22 @@ private:
     std::string image() const;
 
     bool mountImage(const std::string& image);
+    bool startServer(const std::string& exported);
+    void stopServer();
+    bool mountShare();
 
     CardFormat format_;
     TempTree scratch_;
+    std::string root_;
     int cards_ = 0;
     bool mounted_ = false;
     std::string whyNot_;
+    // A share's server: its process, the folder it serves, and for Samba the
+    // lock that gives this process the one server on 127.0.0.1.
+    pid_t server_ = 0;
+    std::string exported_;
+    int port_ = 0;
+    int serverLock_ = -1;
 };
 
 }  // namespace pairsweep::testing
