@@ -6,6 +6,7 @@
 #include "header.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,12 +55,61 @@ CapturedFile readOpen(int fd, const struct stat& status, FileKind kind)
     case HeaderRead::Outcome::Unread: file.outcome = CapturedFile::Outcome::Unread; break;
     case HeaderRead::Outcome::NotAPhoto: file.outcome = CapturedFile::Outcome::NotAPhoto; break;
     }
+    // The first bytes, from memory: the header read has just brought them.
+    if (!contentOf(fd, file.content, file.error)) {
+        file.state = CapturedFile::State::Failed;
+        return file;
+    }
     file.state = CapturedFile::State::Read;
     file.capture = read.capture;
     return file;
 }
 
 }  // namespace
+
+bool contentOf(int fd, ContentDigest& digest, int& error)
+{
+    unsigned char bytes[kContentBytes];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t count = pread(fd, bytes + got, sizeof bytes - got, static_cast<off_t>(got));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            error = errno;
+            return false;
+        }
+        if (count == 0)
+            break;
+        got += static_cast<std::size_t>(count);
+    }
+    // FNV-1a, then mixed with the length.
+    std::uint64_t value = 0xcbf29ce484222325u;
+    for (std::size_t i = 0; i < got; ++i) {
+        value ^= bytes[i];
+        value *= 0x100000001b3u;
+    }
+    value ^= got;
+    value *= 0xff51afd7ed558ccdu;
+    value ^= value >> 33;
+    digest = {value, static_cast<std::uint32_t>(got)};
+    return true;
+}
+
+bool contentOfEntry(int folderFd, const std::string& name, ContentDigest& digest, int& error)
+{
+    const Descriptor opened(openToRead(folderFd, name, O_NOFOLLOW));
+    struct stat status {};
+    if (!opened.isOpen() || fstat(opened.get(), &status) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = EINVAL;
+        return false;
+    }
+    return contentOf(opened.get(), digest, error);
+}
 
 CapturedFile captureEntry(int folderFd, const std::string& name, FileKind kind)
 {

@@ -15,6 +15,27 @@
 
 namespace pairsweep {
 
+// How many of a file's first bytes its content digest covers: a photo's
+// header and the start of its thumbnail, which the header read has in
+// memory already.
+inline constexpr std::size_t kContentBytes = 4096;
+
+// What a file's first bytes are: where a mount keeps no numbers, what tells
+// two files of one name, size and modification time apart.
+struct ContentDigest {
+    std::uint64_t value = 0;
+    std::uint32_t length = 0;  // bytes it covers
+    bool operator==(const ContentDigest&) const = default;
+};
+
+// The digest of an open file's first bytes; false with error set when they
+// could not be read.
+bool contentOf(int fd, ContentDigest& digest, int& error);
+// The digest of the named regular file of the open folder, a link not
+// followed: what arrived where a move took a file. The file is let go
+// before the answer: a share may refuse to move a file held open.
+bool contentOfEntry(int folderFd, const std::string& name, ContentDigest& digest, int& error);
+
 // What reading a file's header gave. Only "no data" of a file that was read
 // says that a file carries no capture data; every other failure is a doubt.
 struct CapturedFile {
@@ -35,7 +56,8 @@ struct CapturedFile {
     Outcome outcome = Outcome::NotAPhoto;
     int error = 0;
     Capture capture;
-    EntryStamp stamp;  // of the very file read, its links followed
+    EntryStamp stamp;       // of the very file read, its links followed
+    ContentDigest content;  // of its first bytes, as read with its header
 
     bool read() const { return state == State::Read; }
     // Whether it tells anything of its shot.

@@ -27,5 +27,6 @@ inline constexpr const char* kRawFileStays = "its RAW file stays";
 inline constexpr const char* kRawFileNoFile = "its RAW file is empty or no file";
 inline constexpr const char* kRawFileSaysNothing = "its RAW file says nothing of its shot";
 inline constexpr const char* kAnotherPass = "another Pairsweep pass is working here";
+inline constexpr const char* kAnotherProgram = "another program holds this folder";
 
 }  // namespace pairsweep

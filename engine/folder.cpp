@@ -35,6 +35,10 @@ std::string errorText(int error)
         return "replaced by another folder during the scan";
     if (error == kCutShortCopy)
         return "its name holds a copy of it that was cut short";
+    if (error == kEmptyAtName)
+        return "its name holds an empty file";
+    if (error == kBackWithCopyAside)
+        return "it is back under its name, and a copy of it stays aside until the next scan";
     return std::strerror(error);
 }
 

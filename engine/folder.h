@@ -125,6 +125,14 @@ inline constexpr int kFolderReplaced = -1;
 // errno for a name that holds the first bytes of a copy of a file moving
 // back there, cut short (the program killed, the card pulled).
 inline constexpr int kCutShortCopy = -2;
+// errno for a file copied back whole under its name whose copy aside could
+// not be removed after it: it is back, and the next scan of the folder
+// removes the copy.
+inline constexpr int kBackWithCopyAside = -3;
+// errno for a name that holds an empty file, which a move back by copy
+// claimed before it was stopped, or which a program is writing now: one
+// left alone a while is taken as the copy's claim.
+inline constexpr int kEmptyAtName = -4;
 
 // The system's message for an errno value, or for kFolderReplaced.
 std::string errorText(int error);

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,16 +21,28 @@
 namespace pairsweep {
 namespace {
 
+// What a claim holds: no photo, nothing another program would write.
+constexpr std::string_view kClaimMark = "Pairsweep holds this name for a moment.\n";
+
 // A file system that cannot promise "no replace" in one call.
 bool refusesNoReplace(int error)
 {
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-// A file system without hard links, or one that will not make them.
-bool hasNoLinks(int error)
+// A share that keeps a file busy a moment after the last descriptor to it
+// closed (its driver lets the server's handle go only afterwards) refuses to
+// remove or rename it meanwhile: the call is made again for a while.
+template <typename Call>
+int unlessBusy(Call call)
 {
-    return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EMLINK;
+    for (int attempt = 0;; ++attempt) {
+        if (call() == 0)
+            return 0;
+        if (errno != EBUSY || attempt == 40)
+            return errno;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
 }
 
 bool writeAll(int fd, const char* data, std::size_t length)
@@ -46,6 +60,16 @@ bool writeAll(int fd, const char* data, std::size_t length)
         length -= static_cast<std::size_t>(count);
     }
     return true;
+}
+
+// Whether an entry found where a copy of ours would be was last written a
+// while ago: no program is writing it now.
+bool leftLongAgo(const struct stat& status)
+{
+    constexpr long kQuiet = 60;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return status.st_mtim.tv_sec + kQuiet < now.tv_sec;
 }
 
 // Writes the bytes of an open file into another, from its start.
@@ -83,6 +107,17 @@ bool startsTheSame(int file, int start, off_t length)
     return true;
 }
 
+// Whether the named entry is a regular file of that size that begins with
+// the open file's bytes.
+bool nameBeginsAs(int folder, const std::string& name, int file, off_t size)
+{
+    const Descriptor entry(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    constexpr off_t kCompared = off_t{1} << 16;
+    return entry.isOpen() && fstat(entry.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == size
+           && startsTheSame(file, entry.get(), std::min(size, kCompared));
+}
+
 // A symbolic link made anew under the name: symlinkat never replaces one.
 int copyLink(int fromFolder, const std::string& fromName, const struct stat& source, int toFolder,
              const std::string& toName)
@@ -114,37 +149,51 @@ int copyBack(int fromFolder, const std::string& fromName, int toFolder, const st
         return copyLink(fromFolder, fromName, source, toFolder, toName);
     if (!S_ISREG(source.st_mode))
         return EOPNOTSUPP;
-    const Descriptor in(
-        openat(fromFolder, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor in(openat(fromFolder, fromName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
     if (!in.isOpen() || fstat(in.get(), &opened) != 0)
         return errno;
     if (!sameObject(opened, source))
         return ESTALE;
     bool claimed = true;
-    Descriptor out(
-        openat(toFolder, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
-    if (!out.isOpen() && errno == EEXIST) {
-        // A move back by copy that was cut short (the program killed, the
-        // card pulled) left the file's bytes under its name, all of them or
-        // the first ones. A whole copy is finished: its times and
-        // permissions set, made durable, and the file aside removed. One cut
-        // short is left as it is, never written into again (FUSE drivers
-        // do not all grow a file reopened), and the file stays aside.
+    Descriptor out;
+    for (int attempt = 0;; ++attempt) {
+        out = Descriptor(
+            openat(toFolder, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+        if (out.isOpen() || errno != EEXIST)
+            break;
+        // What a move back by copy that was cut short (the program killed,
+        // the card pulled) left under the name: its empty claim, or the
+        // file's bytes, all of them or the first ones. A claim or a copy cut
+        // short that nobody has written for a while goes, and the copy is
+        // made anew; a whole copy is finished: its times and permissions
+        // set, made durable, and the file aside removed.
+        if (attempt > 0)
+            return EEXIST;
         out = Descriptor(openat(toFolder, toName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat found {};
-        if (!out.isOpen() || fstat(out.get(), &found) != 0 || !S_ISREG(found.st_mode) || found.st_size <= 0
-            || found.st_size > source.st_size || !startsTheSame(in.get(), out.get(), found.st_size))
+        if (!out.isOpen() || fstat(out.get(), &found) != 0 || !S_ISREG(found.st_mode) || found.st_size > source.st_size
+            || !startsTheSame(in.get(), out.get(), found.st_size))
             return EEXIST;
-        if (found.st_size < source.st_size)
-            return kCutShortCopy;
-        claimed = false;
+        if (found.st_size == source.st_size && found.st_size > 0) {
+            claimed = false;
+            break;
+        }
+        // Nothing a program is writing now: no copy of ours grows after a
+        // kill, and another program's would show a recent time.
+        if (!leftLongAgo(found))
+            return found.st_size == 0 ? kEmptyAtName : kCutShortCopy;
+        out.reset();
+        if (!removeOwn(toFolder, toName, found))
+            return found.st_size == 0 ? kEmptyAtName : kCutShortCopy;
     }
     if (!out.isOpen())
         return errno;
     struct stat made {};
     if (fstat(out.get(), &made) != 0)
         return errno;
+    // The copy's claim holds no mark: a card's driver does not write a file
+    // over its own first bytes. One a kill left empty is known by its age.
     int error = claimed ? copyBytes(in.get(), out.get()) : 0;
     if (error == 0) {
         // As far as the file system keeps them: a card keeps no owner and
@@ -159,13 +208,20 @@ int copyBack(int fromFolder, const std::string& fromName, int toFolder, const st
             error = EIO;
     }
     // Still the file claimed, under its name: a program that renamed
-    // another file over the claim took the name.
+    // another file over the claim took the name. Some drivers give a place's
+    // number to whatever file is there, so what the name holds must also
+    // begin with the photo's bytes.
+    // (Read once the copy is let go: fusefat shows a file's new bytes to
+    // another descriptor only then.)
     struct stat there {};
     if (error == 0 && (fstatat(toFolder, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !sameObject(there, made)))
         return EEXIST;
+    out.reset();
+    if (error == 0 && !nameBeginsAs(toFolder, toName, in.get(), source.st_size))
+        return EEXIST;
     if (error != 0) {
-        // A copy begun here goes again; one found cut short is left as
-        // found, for the next try to finish.
+        // A copy begun here goes again; a whole one found is left as found,
+        // for the next try to finish.
         if (claimed)
             removeOwn(toFolder, toName, made);
         return error;
@@ -173,7 +229,10 @@ int copyBack(int fromFolder, const std::string& fromName, int toFolder, const st
     // A folder that cannot be synced on its own (EINVAL) keeps its entries
     // with the files they name.
     fsync(toFolder);
-    return unlinkat(fromFolder, fromName.c_str(), 0) == 0 ? 0 : errno;
+    // Both let go first: a share refuses to remove a file held open.
+    out.reset();
+    in.reset();
+    return unlessBusy([&] { return unlinkat(fromFolder, fromName.c_str(), 0); }) == 0 ? 0 : kBackWithCopyAside;
 }
 
 }  // namespace
@@ -194,19 +253,18 @@ int moveToOwnName(int fromFolder, const std::string& fromName, int toFolder, con
             return errno;
         if (fstatat(toFolder, toName.c_str(), &reserved, AT_SYMLINK_NOFOLLOW) != 0)
             return errno;
-    } else {
-        const Descriptor claim(
-            openat(toFolder, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
-        if (!claim.isOpen() || fstat(claim.get(), &reserved) != 0)
-            return errno;
+    } else if (const int error = claimName(toFolder, toName)) {
+        return error;
     }
-    if (renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0)
+    if (unlessBusy([&] { return renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()); }) == 0)
         return 0;
     const int error = errno;
+    // The claim goes again, known by its mark: some drivers number it anew
+    // after a rename that failed.
     if (S_ISDIR(source.st_mode))
         unlinkat(toFolder, toName.c_str(), AT_REMOVEDIR);
     else
-        removeOwn(toFolder, toName, reserved);
+        removeClaim(toFolder, toName);
     return error;
 }
 
@@ -233,9 +291,9 @@ int moveBack(int fromFolder, const std::string& fromName, int toFolder, const st
     if (!refusesNoReplace(errno))
         return errno;
     if (linkat(fromFolder, fromName.c_str(), toFolder, toName.c_str(), 0) == 0) {
-        if (unlinkat(fromFolder, fromName.c_str(), 0) == 0)
+        const int error = unlessBusy([&] { return unlinkat(fromFolder, fromName.c_str(), 0); });
+        if (error == 0)
             return 0;
-        const int error = errno;
         // Back under its name and still aside too; where even the name
         // given back cannot go, both stay, the same file.
         struct stat aside {};
@@ -243,8 +301,9 @@ int moveBack(int fromFolder, const std::string& fromName, int toFolder, const st
             removeOwn(toFolder, toName, aside);
         return error;
     }
-    if (!hasNoLinks(errno) && errno != EEXIST)
-        return errno;
+    // Whatever the reason a link is refused (no links on the file system,
+    // a share's driver that answers an I/O error), the copy claims its own
+    // name and replaces nothing either.
     return copyBack(fromFolder, fromName, toFolder, toName);
 }
 
@@ -261,6 +320,57 @@ int makeUnderFreshName(std::string_view prefix, std::string& name, const std::fu
     }
     errno = EEXIST;
     return -1;
+}
+
+int claimName(int folder, const std::string& name)
+{
+    Descriptor claim(
+        openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!claim.isOpen())
+        return errno;
+    const bool marked = writeAll(claim.get(), kClaimMark.data(), kClaimMark.size());
+    const int error = errno;
+    // Let go before anything is renamed over it: a share refuses to
+    // replace a file held open.
+    claim.reset();
+    if (!marked) {
+        unlinkat(folder, name.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
+
+namespace {
+
+// Whether an open entry is a claim of this program's.
+bool holdsClaim(int fd, struct stat& status)
+{
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != static_cast<off_t>(kClaimMark.size()))
+        return false;
+    char bytes[kClaimMark.size()];
+    return pread(fd, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes)
+           && std::string_view(bytes, sizeof bytes) == kClaimMark;
+}
+
+}  // namespace
+
+bool isClaim(int folder, const std::string& name)
+{
+    const Descriptor entry(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    return entry.isOpen() && holdsClaim(entry.get(), status);
+}
+
+bool removeClaim(int folder, const std::string& name)
+{
+    Descriptor entry(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat held {};
+    struct stat there {};
+    if (!entry.isOpen() || !holdsClaim(entry.get(), held)
+        || fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !sameObject(there, held))
+        return false;
+    entry.reset();
+    return unlessBusy([&] { return unlinkat(folder, name.c_str(), 0); }) == 0;
 }
 
 bool removeOwn(int folder, const std::string& name, const struct stat& own)

@@ -34,21 +34,34 @@ int moveIntoPrivateFolder(int fromFolder, const std::string& fromName, int priva
 
 // Moves an entry back under a name that any program may take meanwhile: its
 // own name in the user's folder. Where the no-replace rename is refused, a
-// hard link is made under the name and the old one removed; where the file
-// system has no hard links, the file is written anew under the name, claimed
-// with O_CREAT | O_EXCL: its bytes, permissions and times copied, made
+// hard link is made under the name and the old one removed; where no link is
+// made (a file system without them, a driver that fails the call), the file
+// is written anew under the name, claimed with O_CREAT | O_EXCL: its bytes,
+// permissions and times copied, made
 // durable and checked, and only then the entry it came from removed (a
 // symbolic link is made anew). A copy made before that was whole but for the
 // removal of the entry it came from (the program killed, the card pulled) is
 // finished. 0, or the errno value: EEXIST when the name was taken, or
 // kCutShortCopy when it holds the first bytes of the entry only; then the
-// entry is still where it was.
+// entry is still where it was. kBackWithCopyAside when the copy is back
+// whole and the entry it came from could not be removed.
 int moveBack(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
 
 // Removes the named entry only while it is the file of that status, read
 // through a descriptor the caller holds: never another program's file that
 // took the name meanwhile. False when it is not, or could not be removed.
 bool removeOwn(int folder, const std::string& name, const struct stat& own);
+
+// A name this program claims before it moves or writes a file there holds a
+// mark of its own, so that a claim left behind (the program killed, a card
+// pulled, a driver that numbered the claim anew) is known as this program's
+// later, whatever number its driver gives it. 0, or the errno value: EEXIST
+// when the name is taken.
+int claimName(int folder, const std::string& name);
+// Whether the named entry is such a claim, and nothing else.
+bool isClaim(int folder, const std::string& name);
+// Removes the named entry only while it is such a claim.
+bool removeClaim(int folder, const std::string& name);
 
 // Makes an entry under a name of the prefix and a random part that no entry
 // has: make() is asked with each name in turn until it answers a descriptor,

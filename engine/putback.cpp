@@ -7,9 +7,17 @@
 #include "reading.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace pairsweep {
@@ -17,11 +25,20 @@ namespace {
 
 // Why a folder that could not be held is left alone: another pass holds it,
 // or no lock is to be had there, so that one may.
-std::string heldText(int error)
+std::string heldText(int error, int fd)
 {
     if (error == EWOULDBLOCK)
-        return kAnotherPass;
+        return holderOf(fd);
     return "no lock can be had here (" + errorText(error) + "), so " + kAnotherPass + " for all that is known";
+}
+
+// The program a process runs, by the name of its file.
+std::string programOf(pid_t process)
+{
+    std::ifstream command("/proc/" + std::to_string(process) + "/comm");
+    std::string name;
+    std::getline(command, name);
+    return name;
 }
 
 }  // namespace
@@ -38,6 +55,33 @@ void releaseFolder(int fd)
     flock(fd, LOCK_UN);
 }
 
+std::string holderOf(int fd)
+{
+    struct stat status {};
+    if (fstat(fd, &status) != 0)
+        return kAnotherProgram;
+    // The kernel's table of locks names the holder's process and the file by
+    // its device and inode: "1: FLOCK  ADVISORY  WRITE 4242 00:2b:131 0 EOF".
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, kind, advice, mode, holder, where;
+        if (!(words >> number >> kind) || kind == "->" || kind != "FLOCK"
+            || !(words >> advice >> mode >> holder >> where) || where != file)
+            continue;
+        const pid_t process = static_cast<pid_t>(std::atol(holder.c_str()));
+        const std::string program = process > 0 ? programOf(process) : std::string();
+        if (process == getpid() || program == "pairsweep" || program == "pairsweep-cli")
+            return kAnotherPass;
+        if (!program.empty())
+            return std::string(kAnotherProgram) + " (" + program + ", process " + holder + ")";
+    }
+    return kAnotherProgram;
+}
+
 PutBack putBackAside(const Folder& folder, const std::vector<std::string>& asideNames)
 {
     PutBack result;
@@ -46,8 +90,7 @@ PutBack putBackAside(const Folder& folder, const std::vector<std::string>& aside
     const Folder held = folder.again();
     const int folderHeld = held.isOpen() ? holdFolder(held.fd()) : errno;
     for (const std::string& asideName : asideNames) {
-        const Descriptor asideFolder(
-            openat(folder.fd(), asideName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor asideFolder(openat(folder.fd(), asideName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const int aside = asideFolder.get();
         if (aside < 0) {
             if (errno != ENOENT)
@@ -67,18 +110,28 @@ PutBack putBackAside(const Folder& folder, const std::vector<std::string>& aside
             const std::string name(contents.name(item));
             const std::string there = std::string(asideName).append("/").append(name);
             if (error != 0) {
-                result.left.emplace_back(there, heldText(error));
+                result.left.emplace_back(there, heldText(error, folderHeld != 0 ? held.fd() : aside));
                 allBack = false;
-            } else if (const int failed = moveBack(aside, name, folder.fd(), name)) {
+            } else if (const int failed = moveBack(aside, name, folder.fd(), name);
+                       failed != 0 && failed != kBackWithCopyAside) {
                 result.left.emplace_back(there,
                                          failed == EEXIST ? "another file has taken its name" : errorText(failed));
                 allBack = false;
             } else {
+                // Back; a copy that stays aside is removed by the next scan.
                 result.names.push_back(name);
+                allBack = allBack && failed == 0;
             }
         }
-        if (allBack && error == 0)
-            unlinkat(folder.fd(), asideName.c_str(), AT_REMOVEDIR);
+        if (!allBack || error != 0)
+            continue;
+        // Let go first: a card's driver may refuse to remove a folder still
+        // open, or open a moment longer than its last descriptor. The folder
+        // itself is still held, so no pass begins here meanwhile.
+        asideFolder.reset();
+        for (int attempt = 0;
+             unlinkat(folder.fd(), asideName.c_str(), AT_REMOVEDIR) != 0 && errno == EBUSY && attempt < 40; ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return result;
 }

@@ -25,6 +25,10 @@ inline constexpr std::string_view kAsidePrefix = ".pairsweep-aside-";
 int holdFolder(int fd);
 // Lets go of it before the descriptor closes.
 void releaseFolder(int fd);
+// Who holds the open folder whose lock another holds, as the line that
+// leaves its files says it: "another Pairsweep pass is working here", or
+// another program by its name and process where the kernel tells them.
+std::string holderOf(int fd);
 
 struct PutBack {
     std::vector<std::string> names;                         // put back under their names

@@ -28,8 +28,10 @@ std::optional<Doubt> Recheck::beforeStep(std::string_view systemName, const Entr
 std::optional<Doubt> Recheck::pinned(std::string_view systemName, const EntryStamp& listed, const CapturedPair& headers)
 {
     const std::string name(systemName);
+    // Gone since its header was read (another pass took it, say), or not to
+    // be looked up: the system's own reason, as where its header is read.
     if (const int error = pin_.hold(folder_.fd(), name, folder_.keeping()))
-        return failedLookup(error, kChangedSinceScan);
+        return Doubt{errorText(error), error};
     if (!pin_.holds())
         return std::nullopt;
     const EntryStamp held = stampOf(pin_.status());
@@ -44,20 +46,36 @@ std::optional<Doubt> Recheck::pinned(std::string_view systemName, const EntrySta
         return std::nullopt;
     const CapturedFile again = captureListedJpeg(folder_.fd(), name, listed, folder_.keeping());
     if (again.state != CapturedFile::State::Read || again.outcome != read.outcome || again.capture != read.capture
-        || !sameObject(again.stamp, held))
+        || again.content != read.content || !sameObject(again.stamp, held))
         return Doubt{kChangedSinceScan};
     return std::nullopt;
 }
 
 std::optional<Doubt> Recheck::prove(std::string_view systemName, const EntryStamp& listed, const struct stat& left,
-                                    const CapturedPair& headers, std::size_t raw)
+                                    const CapturedPair& headers, std::size_t raw, int movedFolder,
+                                    const std::string& movedName)
 {
     // What left is the file listed: the file whose header was read, with the
-    // whole listed status, right before the step.
-    const bool same = sameFileMoved(listed, stampOf(left), folder_.keeping()) && pin_.isWhatMoved(left);
+    // whole listed status, right before the step. Where the mount keeps no
+    // numbers, what moved must begin with the very bytes read with its
+    // header: some drivers give a place's number to whatever file is there,
+    // and a new one to a file moved, so the held entry's number proves
+    // nothing either way. Only a listed link, which moves itself and not the
+    // file read through it, is known by the entry held.
+    const CapturedFile& read = headers.jpeg;
+    const bool byContent = !folder_.keeping().numbers && read.read() && listed.type != S_IFLNK;
+    const bool same = sameFileMoved(listed, stampOf(left), folder_.keeping()) && (byContent || pin_.isWhatMoved(left));
     pin_.release();
     if (!same)
         return Doubt{kChangedSinceScan};
+    if (byContent) {
+        ContentDigest moved;
+        int error = 0;
+        if (!contentOfEntry(movedFolder, movedName, moved, error))
+            return failedLookup(error, kChangedSinceScan);
+        if (moved != read.content)
+            return Doubt{kChangedSinceScan};
+    }
     return check_->prove(systemName, left, headers, raw);
 }
 

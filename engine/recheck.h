@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <sys/stat.h>
@@ -39,10 +40,13 @@ public:
     std::optional<Doubt> beforeStep(std::string_view systemName, const EntryStamp& listed, const CapturedPair& headers,
                                     std::size_t& raw);
     // After the entry left its name: nothing when what left (its status read
-    // where it went) is the file the scan listed, and the reason it was
-    // listed for holds now; else why it must come back.
+    // where it went, the movedName of the movedFolder) is the file the scan
+    // listed, and the reason it was listed for holds now; else why it must
+    // come back. Where the mount keeps no numbers, what left must also
+    // begin with the very bytes read with its header.
     std::optional<Doubt> prove(std::string_view systemName, const EntryStamp& listed, const struct stat& left,
-                               const CapturedPair& headers, std::size_t raw);
+                               const CapturedPair& headers, std::size_t raw, int movedFolder,
+                               const std::string& movedName);
     // The entry of that name went in this pass: its sidecar files may follow.
     void acted(std::string_view systemName);
 

@@ -68,11 +68,17 @@ struct DeleteAct::Aside {
     }
 
     // Removes it, unless a file is still in it: the next scan of its folder
-    // puts that file back.
-    void remove() const
+    // puts that file back. It is let go first: a card's driver may refuse
+    // to remove a folder still open, or open a moment longer than its last
+    // descriptor.
+    void remove()
     {
-        if (home.isOpen() && aside.isOpen())
-            unlinkat(home.get(), name.c_str(), AT_REMOVEDIR);
+        if (!home.isOpen() || !aside.isOpen())
+            return;
+        aside.reset();
+        for (int attempt = 0; unlinkat(home.get(), name.c_str(), AT_REMOVEDIR) != 0 && errno == EBUSY && attempt < 40;
+             ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
 };
 
@@ -148,6 +154,8 @@ std::optional<Doubt> DeleteAct::putBack(const JustifiedFile& justified, const Wi
         --aside_->held;
         return std::nullopt;
     }
+    if (error == kBackWithCopyAside)
+        return Doubt{errorText(error), error};
     const std::string there = aside_->pathOf(justified, where.name);
     if (error == EEXIST)
         return Doubt{"another file has taken its name; it is at " + there, error};
@@ -285,6 +293,8 @@ private:
         folder_ = std::move(opened.folder);
         openError_ = opened.error;
         heldError_ = folder_->isOpen() ? holdForPass(*folder_) : 0;
+        if (heldError_ != 0)
+            holder_ = holderOf(folder_->fd());
         if (!folder_->isOpen() || heldError_ != 0)
             return;
         recheck_ = std::make_unique<Recheck>(*folder_, *file.folder.rule);
@@ -328,7 +338,7 @@ private:
         if (!folder_->isOpen())
             return Doubt{errorText(openError_), openError_};
         if (heldError_ != 0)
-            return Doubt{kAnotherPass};
+            return Doubt{holder_};
         return std::nullopt;
     }
 
@@ -349,7 +359,8 @@ private:
         Withdrawn where;
         if (std::optional<Doubt> doubt = act_.withdraw(justified, where))
             return doubt;
-        std::optional<Doubt> doubt = recheck_->prove(file.systemName, file.stamp, where.status, *headers, raw);
+        std::optional<Doubt> doubt =
+            recheck_->prove(file.systemName, file.stamp, where.status, *headers, raw, where.folder, where.name);
         if (!doubt) {
             // A file that could not go after all is back in place, or still
             // where it was withdrawn to.
@@ -415,6 +426,7 @@ private:
     std::shared_ptr<const Folder> folder_ = std::make_shared<Folder>();
     int openError_ = 0;
     int heldError_ = 0;
+    std::string holder_;  // who holds the folder, where another does
     std::unique_ptr<Recheck> recheck_;
     std::unordered_map<std::size_t, Opened> opened_;  // by folder index: the folders ahead
 };

@@ -321,6 +321,13 @@ struct StagedRecord {
     int error = 0;
 };
 
+// A lock refused for want of any lock on this file system, not because
+// another holds it.
+bool noLockHere(int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
 StagedRecord stageRecord(int info, const std::string& text)
 {
     StagedRecord staged;
@@ -330,15 +337,20 @@ StagedRecord stageRecord(int info, const std::string& text)
             return -1;
         // Another run clearing what a dead run left may have taken it in the
         // instant before the lock: then it is gone, and another name is made.
+        // Where no lock is to be had at all, the record goes without one: no
+        // run clears a record it cannot lock either.
         struct stat status {};
-        const bool locked = flock(fd.get(), LOCK_EX) == 0 && fstat(fd.get(), &status) == 0;
-        if (!locked || status.st_nlink == 0) {
-            const int error = locked ? EEXIST : errno;
-            fd.reset();
+        if (flock(fd.get(), LOCK_EX) != 0 && !noLockHere(errno)) {
+            // Not left behind: only this run makes names of this form.
+            const int error = errno;
+            unlinkat(info, name.c_str(), 0);
             errno = error;
             return -1;
         }
-        return fd.release();
+        if (fstat(fd.get(), &status) == 0 && status.st_nlink > 0)
+            return fd.release();
+        errno = EEXIST;
+        return -1;
     }));
     if (!staged.fd.isOpen())
         return {Descriptor(), {}, errno};
@@ -377,6 +389,20 @@ bool writtenHere(int fd, const struct stat& status)
     return text.starts_with("[Trash Info]\n") && text.ends_with("\n" + std::string(kWriterLine));
 }
 
+// The file of a record of this program's that holds no photo: the claim of
+// its name (the run died before the file moved in), or an empty file, which
+// loses nothing. Removes it; false where the name holds anything else.
+bool clearUnfilledName(int files, const std::string& name)
+{
+    if (removeClaim(files, name))
+        return true;
+    const Descriptor file(openat(files, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!file.isOpen() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0)
+        return false;
+    return removeOwn(files, name, status);
+}
+
 // Clears what runs of this program left in a trash folder of the user's own
 // without a file: records whose file never arrived or went back (a run
 // killed between its record and its move, a card pulled mid-move that took
@@ -390,8 +416,11 @@ bool writtenHere(int fd, const struct stat& status)
 //   its name until its file is in the trash or back under its name, and the
 //   lock goes with the process that held it, however it ended;
 // - no file of its name is under files/, looked at again once the lock is
-//   held; only "no such file" counts.
-// A record whose file is in the trash is never removed.
+//   held; only "no such file" counts, but for a file that holds no photo:
+//   the claim of the name by a run that died before its file moved in, or
+//   an empty file, which go first.
+// A record whose file is in the trash is never removed. A record's name that
+// a dead run claimed and never wrote goes too.
 void clearStrayRecords(int info, int files, uid_t uid)
 {
     // A reading cut short clears what it found: a record it did not reach
@@ -406,8 +435,12 @@ void clearStrayRecords(int info, int files, uid_t uid)
     for (const std::string& name : names) {
         const bool staged = name.starts_with(kStagedPrefix);
         const std::string file = staged ? std::string() : name.substr(0, name.size() - kRecordEnding.size());
-        if (!staged && nameFree(files, file) != 0)
+        // A record's name claimed by a run that died before its record took
+        // the name: nothing was written there.
+        if (!staged && isClaim(info, name)) {
+            removeClaim(info, name);
             continue;
+        }
         const Descriptor record(openat(info, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat status {};
         if (!record.isOpen() || fstat(record.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != uid)
@@ -416,7 +449,7 @@ void clearStrayRecords(int info, int files, uid_t uid)
             continue;
         if (flock(record.get(), LOCK_EX | LOCK_NB) != 0)
             continue;
-        if (!staged && nameFree(files, file) != 0)
+        if (!staged && nameFree(files, file) != 0 && !clearUnfilledName(files, file))
             continue;
         removeOwn(info, name, status);
     }
@@ -699,7 +732,7 @@ std::optional<Doubt> TrashAct::putBack(const JustifiedFile& justified, const Wit
     Trash& trash = *pending->trash;
     const std::string name(justified.file.systemName);
     const int error = moveBack(where.folder, where.name, justified.folder.fd(), name);
-    if (error == 0) {
+    if (error == 0 || error == kBackWithCopyAside) {
         // Should this fail, the record names no file, and the next run
         // clears it.
         removeRecord(trash.info.get(), pending->record, pending->lock);

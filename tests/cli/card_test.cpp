@@ -69,6 +69,8 @@ class RenumberedCard : public ::testing::TestWithParam<CardAndMode> {};
 TEST_P(RenumberedCard, cleansEveryTruePairAndKeepsAPhotoWrittenAnewUnderAListedName)
 {
     const auto& [format, mode] = GetParam();
+    if (trashes(mode) && !testing::offersTrash(format))
+        GTEST_SKIP() << testing::noTrashOn(format);
     FatCard card(format);
     if (!card.mounted())
         GTEST_SKIP() << card.whyNot();
@@ -93,7 +95,11 @@ TEST_P(RenumberedCard, cleansEveryTruePairAndKeepsAPhotoWrittenAnewUnderAListedN
         writeFile(folder + "/new.part", "a new photo under the old name");
         ::rename((folder + "/new.part").c_str(), (folder + "/img_1007.jpg").c_str());
     });
-    ASSERT_TRUE(forgotten) << "the kernel kept the card's entries";
+    // NTFS keeps its numbers, and rclone makes them from the path: there
+    // the entries come back as they were.
+    if (format != CardFormat::Ntfs && format != CardFormat::Rclone) {
+        ASSERT_TRUE(forgotten) << "the kernel kept the card's entries";
+    }
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_EQ(count(run.out, "pairsweep-cli: not "), 1u) << run.out;
     EXPECT_NE(run.out.find("img_1007.jpg: changed since the scan"), std::string::npos) << run.out;
@@ -164,6 +170,8 @@ TEST_P(MoveBackOnCard, neverReplacesAPhotoRenamedToTheNameAsTheListedOneComesBac
     // new photo to the freed name. The driver refuses a no-replace rename:
     // the name is claimed, never found free and then renamed onto.
     const auto& [format, act] = GetParam();
+    if (act == "--trash" && !testing::offersTrash(format))
+        GTEST_SKIP() << testing::noTrashOn(format);
     FatCard card(format);
     if (!card.mounted())
         GTEST_SKIP() << card.whyNot();
@@ -203,6 +211,8 @@ TEST_P(SameSizeAtTheMove, aNewPhotoOfTheListedSizeRenamedOverItAsItLeavesItsName
     // may stamp a moved file anew: the file that moves must be the one
     // whose header was read right before.
     const auto& [format, act] = GetParam();
+    if (act == "--trash" && !testing::offersTrash(format))
+        GTEST_SKIP() << testing::noTrashOn(format);
     FatCard card(format);
     if (!card.mounted())
         GTEST_SKIP() << card.whyNot();
@@ -233,6 +243,8 @@ TEST_P(KilledCopyOnCard, leavesThePhotoWholeAndTheNextScanSaysWhereOrFinishesAWh
     // as it left its name), and the pass is killed in the middle of writing
     // it, or once it is whole but before the copy aside goes.
     const auto& [format, killedAt] = GetParam();
+    if (testing::makesHardLinks(format))
+        GTEST_SKIP() << testing::noCopyBackOn(format);
     FatCard card(format);
     if (!card.mounted())
         GTEST_SKIP() << card.whyNot();
@@ -318,6 +330,8 @@ class TwoPassesOnCard : public ::testing::TestWithParam<CardFormat> {};
 
 TEST_P(TwoPassesOnCard, leaveTheFolderToTheFirstAndEveryTrashedFileKeepsItsRecord)
 {
+    if (!testing::offersTrash(GetParam()))
+        GTEST_SKIP() << testing::noTrashOn(GetParam());
     FatCard card(GetParam());
     if (!card.mounted())
         GTEST_SKIP() << card.whyNot();
@@ -373,6 +387,40 @@ TEST_P(TwoPassesOnCard, leaveTheFolderToTheFirstAndEveryTrashedFileKeepsItsRecor
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, TwoPassesOnCard, kFormats,
+                         [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
+
+// Where no trash can be had on the medium, --trash leaves every file where it
+// is with the reason, and leaves nothing of its own behind: no record, no
+// claim, no private folder.
+class NoTrashOnShare : public ::testing::TestWithParam<CardFormat> {};
+
+TEST_P(NoTrashOnShare, leavesEveryFileWithTheReasonAndNothingOfItsOwn)
+{
+    FatCard card(GetParam());
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    for (int i = 0; i < 3; ++i) {
+        card.file("DCIM/img_" + std::to_string(i) + ".jpg", 10);
+        card.file("DCIM/img_" + std::to_string(i) + ".NEF", 100);
+    }
+    const Desktop desktop;
+    const CliRun run = runCli({"--trash", "--yes", card.root() + "/DCIM"}, desktop.with());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(count(run.err, ": Unable to find or create trash directory: "), 3u) << run.err;
+    EXPECT_NE(run.err.find("0 JPEG file(s) moved to the trash"), std::string::npos) << run.err;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(::access((card.root() + "/DCIM/img_" + std::to_string(i) + ".jpg").c_str(), F_OK), 0) << i;
+    // On the server, where the share's every folder is seen as it is.
+    const std::vector<std::string> left = testing::directoryOrder(card.serverPath("DCIM"));
+    EXPECT_EQ(left.size(), 6u);
+    for (const std::string& entry : left)
+        EXPECT_TRUE(entry.starts_with("img_")) << entry;
+    for (const std::string& entry : testing::directoryOrder(card.serverPath("")))
+        EXPECT_EQ(entry, "DCIM");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, NoTrashOnShare, ::testing::Values(CardFormat::Smbnetfs),
                          [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
 
 }  // namespace

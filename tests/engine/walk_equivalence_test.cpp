@@ -6,6 +6,7 @@
 #include "scan.h"
 
 #include "enumeration.h"
+#include "fatcard.h"
 #include "recordingwindow.h"
 #include "temptree.h"
 #include "unprivileged.h"
@@ -226,10 +227,58 @@ void referenceScan(RecordingWindow& window, std::int64_t& totalSize, const std::
     }
 }
 
+// A tree on a card, a drive or a share, made where the medium keeps it: what
+// the medium cannot hold (links on FAT, FIFOs on a share, names that are not
+// UTF-8 on exFAT) is left out, as no photographer would find it there.
+class MediumTree {
+public:
+    // A Samba server follows its disk's links to folders and shows them as
+    // folders (a link to ".." as a folder without end), so none is made
+    // where it serves the tree.
+    MediumTree(std::string root, bool folderLinks)
+        : root_(std::move(root))
+        , folderLinks_(folderLinks)
+    {
+    }
+    void folder(const std::string& relative, unsigned mode = 0755) const
+    {
+        if (::mkdir(path(relative).c_str(), 0755) == 0)
+            ::chmod(path(relative).c_str(), mode);
+    }
+    void file(const std::string& relative, std::int64_t size = 0) const
+    {
+        const int fd = ::open(path(relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0)
+            return;
+        const std::string bytes(static_cast<std::size_t>(size), 'x');
+        const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ::close(fd);
+        if (!written)
+            ::unlink(path(relative).c_str());
+    }
+    void link(const std::string& target, const std::string& relative) const
+    {
+        if (!folderLinks_ && target.ends_with(".."))
+            return;
+        static_cast<void>(::symlink(target.c_str(), path(relative).c_str()));
+    }
+    void fifo(const std::string& relative) const { static_cast<void>(::mkfifo(path(relative).c_str(), 0644)); }
+    void chmod(const std::string& relative, unsigned mode) const
+    {
+        static_cast<void>(::chmod(path(relative).c_str(), mode));
+    }
+
+private:
+    std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+    std::string root_;
+    bool folderLinks_;
+};
+
 // A small deterministic generator, so that a failing tree can be rebuilt.
+template <typename Tree>
 class TreeMaker {
 public:
-    TreeMaker(const TempTree& tree, std::uint64_t seed)
+    TreeMaker(const Tree& tree, std::uint64_t seed)
         : tree_(tree)
         , state_(seed)
     {
@@ -329,7 +378,7 @@ private:
         return (state_ >> 33) % below;
     }
 
-    const TempTree& tree_;
+    const Tree& tree_;
     std::uint64_t state_;
     int serial_ = 0;
 };
@@ -347,10 +396,20 @@ struct Walks {
         scanInto(scanned, scannedTotal, folder);
         referenceScan(reference, referenceTotal, folder);
     }
-    bool same() const
+    bool same() const { return sameCalls() && scanned.folders == reference.folders; }
+    // The same calls and totals. On a mount that keeps no numbers a folder
+    // is known by its place, not by the number the reference walk reads.
+    bool sameCalls() const { return scanned.calls == reference.calls && scannedTotal == referenceTotal; }
+    // Where the two walks part, for the eye.
+    std::string firstDifference() const
     {
-        return scanned.calls == reference.calls && scanned.folders == reference.folders
-               && scannedTotal == referenceTotal;
+        for (std::size_t i = 0; i < std::max(scanned.calls.size(), reference.calls.size()); ++i) {
+            const std::string a = i < scanned.calls.size() ? scanned.calls[i] : "(none)";
+            const std::string b = i < reference.calls.size() ? reference.calls[i] : "(none)";
+            if (a != b)
+                return "call " + std::to_string(i) + ": scan " + a + ", reference " + b;
+        }
+        return scannedTotal != referenceTotal ? "totals" : "folders";
     }
 };
 
@@ -374,7 +433,7 @@ TEST(WalkEquivalence, makesTheSameCallsAsASequentialWalkOnGeneratedTreesUnderEve
     std::vector<int> listing(everyRule().size());
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
         TempTree tree;
-        TreeMaker(tree, seed).fill("", 0);
+        TreeMaker<TempTree>(tree, seed).fill("", 0);
         for (std::size_t r = 0; r < everyRule().size(); ++r) {
             const std::optional<MatchRule>& rule = everyRule()[r];
             for (const bool subfolders : {true, false}) {
@@ -391,10 +450,42 @@ TEST(WalkEquivalence, makesTheSameCallsAsASequentialWalkOnGeneratedTreesUnderEve
         EXPECT_GE(listing[r], 3) << "rule " << r;
 }
 
+// On every medium the harness mounts, through its FUSE driver, where the
+// scan keeps many lookups in flight and opens each folder below its parent.
+// A share's tree is made on its server's disk, as another machine would.
+class WalkEquivalenceOnMedia : public ::testing::TestWithParam<CardFormat> {};
+
+TEST_P(WalkEquivalenceOnMedia, makesTheSameCallsAsASequentialWalkUnderEveryRule)
+{
+    FatCard card(GetParam());
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    const std::string made = isShare(GetParam()) ? card.serverPath("") : card.root();
+    const bool samba = GetParam() == CardFormat::Smbnetfs || GetParam() == CardFormat::Rclone;
+    std::size_t listed = 0;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        const std::string top = "tree" + std::to_string(seed);
+        MediumTree(made, !samba).folder(top);
+        TreeMaker<MediumTree>(MediumTree(made + "/" + top, !samba), seed).fill("", 0);
+        for (std::size_t r = 0; r < everyRule().size(); ++r) {
+            const Walks walks(card.root() + "/" + top, true, everyRule()[r]);
+            EXPECT_TRUE(walks.sameCalls())
+                << formatName(GetParam()) << " seed " << seed << ", rule " << r << ": " << walks.firstDifference();
+            listed += walks.scanned.files.size();
+        }
+    }
+    EXPECT_GT(listed, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, WalkEquivalenceOnMedia,
+                         ::testing::Values(CardFormat::Fat, CardFormat::Exfat, CardFormat::Ntfs, CardFormat::Sshfs,
+                                           CardFormat::Smbnetfs, CardFormat::Rclone),
+                         [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
+
 TEST(WalkEquivalence, aScanThatCanStartNoWorkerThreadReadsEveryFolderItself)
 {
     TempTree tree;
-    TreeMaker(tree, 5).fill("", 0);
+    TreeMaker<TempTree>(tree, 5).fill("", 0);
     EXPECT_TRUE(runAsNobody([&] {
         // This user may run no more tasks than it does: no thread can start.
         const rlimit noMoreTasks{1, 1};

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -60,6 +61,58 @@ pid_t spawn(const std::vector<std::string>& command, const std::string& input = 
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return started == 0 ? child : 0;
+}
+
+// Starts a server in the foreground, in a process group of its own, its
+// output discarded: its process, or 0. It ends with this process, however
+// this one ends, so that no test leaves a server running.
+pid_t spawnServer(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child != 0)
+        return child > 0 ? child : 0;
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+// Ends what tests that were themselves ended outright left serving: only
+// while the Samba lock is held, when no test's server is live.
+void endStaleSambaServers()
+{
+    DIR* processes = opendir("/proc");
+    if (!processes)
+        return;
+    while (const dirent* entry = readdir(processes)) {
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
+        const std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (command.starts_with("smbd") && command.find("/pairsweep-test-") != std::string::npos)
+            kill(pid, SIGKILL);
+    }
+    closedir(processes);
+}
+
+// Whether a process started is still running, a moment after it started.
+bool stillRunning(pid_t child)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int status = 0;
+    return child > 0 && waitpid(child, &status, WNOHANG) == 0;
 }
 
 bool ranWell(pid_t child)
@@ -147,7 +200,6 @@ void writeText(const std::string& path, const std::string& text)
 constexpr const char* kSambaLock = "/tmp/pairsweep-tests-samba.lock";
 constexpr const char* kSambaPassword = "pairsweep";
 
-
 ino_t inodeAt(const std::string& path)
 {
     struct stat status {};
@@ -177,6 +229,26 @@ std::string formatName(CardFormat format)
 bool isShare(CardFormat format)
 {
     return format == CardFormat::Sshfs || format == CardFormat::Smbnetfs || format == CardFormat::Rclone;
+}
+
+bool offersTrash(CardFormat format)
+{
+    return format != CardFormat::Smbnetfs;
+}
+
+bool makesHardLinks(CardFormat format)
+{
+    return format == CardFormat::Ntfs || format == CardFormat::Sshfs;
+}
+
+std::string noTrashOn(CardFormat format)
+{
+    return formatName(format) + " offers no trash: the top of its mount is the network, where no folder can be made";
+}
+
+std::string noCopyBackOn(CardFormat format)
+{
+    return formatName(format) + " makes hard links: a file comes back by one there, never by a copy";
 }
 
 bool forgetCardEntries(const std::string& folder)
@@ -218,9 +290,10 @@ bool FatCard::mount(const std::string& imageName)
 {
     const std::string image = scratch_.path(imageName);
     scratch_.sparseFile(imageName, 16 << 20);
-    const bool made = format_ == CardFormat::Fat     ? runProgram({"mkfs.vfat", "-n", "CARD", image})
-                      : format_ == CardFormat::Exfat ? runProgram({"mkfs.exfat", "-L", "CARD", image})
-                                                     : runProgram({"mkfs.ntfs", "-F", "-Q", "-q", "-L", "DRIVE", image});
+    const bool made = format_ == CardFormat::Fat ? runProgram({"mkfs.vfat", "-n", "CARD", image})
+                      : format_ == CardFormat::Exfat
+                          ? runProgram({"mkfs.exfat", "-L", "CARD", image})
+                          : runProgram({"mkfs.ntfs", "-F", "-Q", "-q", "-L", "DRIVE", image});
     if (!made) {
         whyNot_ = format_ == CardFormat::Fat     ? "mkfs.vfat (dosfstools) could not make a card image"
                   : format_ == CardFormat::Exfat ? "mkfs.exfat (exfatprogs) could not make a card image"
@@ -273,8 +346,8 @@ bool FatCard::startServer(const std::string& exported)
                                                "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
                                                "UsePAM no\nStrictModes no\nPidFile none\n"
                                                "Subsystem sftp internal-sftp\n");
-        server_ = spawn({"/usr/sbin/sshd", "-D", "-f", keys + "/sshd_config"});
-        if (!server_ || !listening(port_)) {
+        server_ = spawnServer({"/usr/sbin/sshd", "-D", "-f", keys + "/sshd_config"});
+        if (!server_ || !listening(port_) || !stillRunning(server_)) {
             whyNot_ = "sshd would not start on 127.0.0.1";
             return false;
         }
@@ -291,27 +364,28 @@ bool FatCard::startServer(const std::string& exported)
             whyNot_ = "the tests' Samba server could not be had";
             return false;
         }
+        endStaleSambaServers();
     }
     const std::string samba = scratch_.path("samba");
     if (!scratch_.exists("samba"))
         for (const char* folder : {"samba", "samba/run", "samba/lock", "samba/state", "samba/cache", "samba/private"})
             scratch_.folder(folder, 0700);
-    writeText(samba + "/smb.conf", "[global]\n  server role = standalone server\n  interfaces = 127.0.0.1\n"
-                                   "  bind interfaces only = yes\n  smb ports = 445\n  disable netbios = yes\n"
-                                   "  log level = 0\n  log file = "
-                                       + samba + "/log\n  pid directory = " + samba + "/run\n  lock directory = "
-                                       + samba + "/lock\n  state directory = " + samba + "/state\n  cache directory = "
-                                       + samba + "/cache\n  private dir = " + samba + "/private\n  ncalrpc dir = "
-                                       + samba + "/run/ncalrpc\n[photos]\n  path = " + exported
-                                       + "\n  read only = no\n  force user = root\n");
+    writeText(samba + "/smb.conf",
+              "[global]\n  server role = standalone server\n  interfaces = 127.0.0.1\n"
+              "  bind interfaces only = yes\n  smb ports = 445\n  disable netbios = yes\n"
+              "  log level = 0\n  log file = "
+                  + samba + "/log\n  pid directory = " + samba + "/run\n  lock directory = " + samba
+                  + "/lock\n  state directory = " + samba + "/state\n  cache directory = " + samba
+                  + "/cache\n  private dir = " + samba + "/private\n  ncalrpc dir = " + samba
+                  + "/run/ncalrpc\n[photos]\n  path = " + exported + "\n  read only = no\n  force user = root\n");
     writeText(samba + "/password", std::string(kSambaPassword) + "\n" + kSambaPassword + "\n");
     if (!ranWell(spawn({"smbpasswd", "-c", samba + "/smb.conf", "-s", "-a", "root"}, samba + "/password"))) {
         whyNot_ = "smbpasswd (samba) could not add the share's user";
         return false;
     }
-    server_ = spawn({"smbd", "--foreground", "--no-process-group", "-s", samba + "/smb.conf"});
-    if (!server_ || !listening(445)) {
-        whyNot_ = "smbd would not start on 127.0.0.1:445";
+    server_ = spawnServer({"smbd", "--foreground", "--no-process-group", "-s", samba + "/smb.conf"});
+    if (!server_ || !listening(445) || !stillRunning(server_)) {
+        whyNot_ = "smbd would not start on 127.0.0.1:445 (another server there?)";
         return false;
     }
     return true;
@@ -481,15 +555,18 @@ void FatCard::folder(const std::string& relative) const
 
 void FatCard::file(const std::string& relative, std::size_t size, long modified) const
 {
-    const int fd = ::open((root() + "/" + relative).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string path = root() + "/" + relative;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         throw std::runtime_error("cannot make " + relative + " on the card");
     const std::string data(size, 'x');
     const bool written = ::write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
+    const bool closed = ::close(fd) == 0;
+    // Dated once it is closed: a Samba server stamps a file with the time
+    // its last write reached it, which may be its close.
     const timespec times[2] = {{modified, 0}, {modified, 0}};
-    const bool dated = ::futimens(fd, times) == 0;
-    ::close(fd);
-    if (!written || !dated)
+    const bool dated = ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    if (!written || !closed || !dated)
         throw std::runtime_error("cannot write " + relative + " on the card");
 }
 

@@ -29,6 +29,15 @@ std::string formatName(CardFormat format);
 // A folder another machine serves, rather than a card or a drive: there is
 // no card to swap, and its server may change files behind the driver.
 bool isShare(CardFormat format);
+// Whether a trash can be made at the top of the medium's mount: smbnetfs
+// mounts the whole network, where no folder can be made.
+bool offersTrash(CardFormat format);
+// Whether the medium makes hard links (NTFS, and sshfs through OpenSSH's
+// extension): a file comes back by a link there, never by a copy.
+bool makesHardLinks(CardFormat format);
+// Why a test of a trash, or of a copy back, does not apply to the medium.
+std::string noTrashOn(CardFormat format);
+std::string noCopyBackOn(CardFormat format);
 
 // The kernel lets go of the card's entries, as it does under memory
 // pressure or after a large copy: the drivers number them anew when they
