@@ -46,6 +46,15 @@ extern char** environ;
 
 namespace {
 
+// The real window, whose delete confirmation is answered without a box.
+class BenchWindow : public TForm1 {
+public:
+    DeleteAnswer answer = DeleteAnswer::Yes;
+
+protected:
+    DeleteAnswer confirmDelete() override { return answer; }
+};
+
 // The window's controls, found by their object names.
 struct Controls {
     explicit Controls(TForm1& form)
@@ -142,7 +151,6 @@ int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::str
     form.editPath->setDirectory(windowTree);
     form.Scan->click();
     const std::size_t listed = form.files->count();
-    mainWindow.confirmDelete = [] { return true; };
 
     ListOnly list;
     pairsweep::ScanFolder(loopTree, list, list, list);
@@ -339,7 +347,6 @@ int benchAnswers(TForm1& mainWindow, const std::string& folder)
     form.editPath->setDirectory(folder);
     form.Scan->click();
     const std::size_t listed = form.files->count();
-    mainWindow.confirmDelete = [] { return true; };
     // Settled on the desktop: mapped, framed, painted.
     QElapsedTimer settling;
     settling.start();
@@ -388,7 +395,7 @@ int main(int argc, char* argv[])
     }
     int qtArgc = 1;
     Application application(qtArgc, argv);
-    TForm1 form;
+    BenchWindow form;
     form.show();
     QCoreApplication::processEvents();
     const std::string mode = argv[1];

@@ -172,9 +172,6 @@ TForm1::TForm1(QWidget* parent)
         fitRowIcons();
         connect(ui->lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &TForm1::lbFilesSelectionChanged);
-        confirmDelete = [this] { return askDeleteConfirmation(this, deleteConfirmationDetails()); };
-        openPopupMenu = [this](const QPoint& position) { PopupMenu1->exec(position); };
-        openDocument = [](const std::string& path) { return pairsweep::openDocument(path); };
 
         anchors_ = std::make_unique<AnchorLayout>(this);
         anchors_->apply();
@@ -264,7 +261,8 @@ QString TForm1::tellWhatTheScanMissed(const pairsweep::ScanResult& result, const
 
 void TForm1::CleanClick()
 {
-    if (!confirmDelete())
+    const DeleteAnswer answer = confirmDelete();
+    if (answer == DeleteAnswer::Cancel)
         return;
     // The pass runs on a thread of its own while the window repaints, its
     // rows leaving as their files go and the status line counting them. Until
@@ -327,6 +325,21 @@ QString TForm1::deleteConfirmationDetails() const
     if (ui->comboExtension->currentText() != listMadeWith_.extension)
         otherExtension = ui->comboExtension->currentText();
     return deleteDetailsText(scan, otherFolder, otherExtension);
+}
+
+TForm1::DeleteAnswer TForm1::confirmDelete()
+{
+    return askDeleteConfirmation(this, deleteConfirmationDetails()) ? DeleteAnswer::Yes : DeleteAnswer::Cancel;
+}
+
+void TForm1::openPopupMenu(const QPoint& position)
+{
+    PopupMenu1->exec(position);
+}
+
+bool TForm1::openDocument(const std::string& path)
+{
+    return pairsweep::openDocument(path);
 }
 
 void TForm1::lbFilesSelectionChanged()

@@ -8,10 +8,9 @@
 // fixes: findChild<QPushButton*>("Scan"), findChild<QListView*>("lbFiles").
 //
 // Seams: what a test must not do for real (a modal box, a menu that blocks,
-// starting another program) is a public std::function member that the
-// constructor fills with the real thing and a test may replace. The program's
-// other seams take the same form (DirectoryEdit::selectFolder,
-// Application::askUnhandledError).
+// starting another program) is a protected virtual method that does the real
+// thing, and that a test's subclass of the window overrides. Nothing that
+// merely holds the window can swap them.
 #pragma once
 
 #include <QPoint>
@@ -19,7 +18,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,15 +57,19 @@ public:
     // go, their size and where the list was made.
     QString deleteConfirmationDetails() const;
 
-    // Asks the delete confirmation; true for Yes.
-    std::function<bool()> confirmDelete;
-    // Opens the file list's context menu at a global position, and returns
-    // once it has closed.
-    std::function<void(const QPoint&)> openPopupMenu;
-    // Opens a path with the desktop's default application.
-    std::function<bool(const std::string&)> openDocument;
+    // The delete confirmation's answers, one a button.
+    enum class DeleteAnswer { Cancel, Yes, MoveToTrash };
 
 protected:
+    // Asks the delete confirmation.
+    virtual DeleteAnswer confirmDelete();
+    // Opens the file list's context menu at a global position, and returns
+    // once it has closed.
+    virtual void openPopupMenu(const QPoint& position);
+    // Opens a path with the desktop's default application; throws
+    // pairsweep::OpenerError where no opener can be started.
+    virtual bool openDocument(const std::string& path);
+
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -89,11 +89,11 @@ private slots:
         // name and renames it over a listed one.
         bool forgotten = false;
         bool renamed = false;
-        form.confirmDelete = [&] {
+        form.confirmation = [&] {
             forgotten = pairsweep::testing::forgetCardEntries(folder);
             std::ofstream(folder + "/new.part", std::ios::binary | std::ios::trunc) << newPhoto;
             renamed = ::rename((folder + "/new.part").c_str(), rewritten.c_str()) == 0;
-            return true;
+            return DeleteAnswer::Yes;
         };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QVERIFY2(forgotten, "the kernel kept the card's entries: their numbers never changed");

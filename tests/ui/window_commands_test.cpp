@@ -405,14 +405,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.editPath->setDirectory(pairs.tree.root());
         QStringList happened;
-        form.confirmDelete = [&] {
+        form.confirmation = [&] {
             happened << "asked to delete";
-            return false;
+            return DeleteAnswer::Cancel;
         };
-        form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest&) -> std::optional<QString> {
+        FolderDialogStandIn::answer(*form.editPath, [&](const DirectoryEdit::BrowseRequest&) -> std::optional<QString> {
             happened << "asked for a folder";
             return std::nullopt;
-        };
+        });
         QWidget* target = control == "browse" ? form.editPath->button()
                                               : childNamed<QWidget>(form, qPrintable(control));
         target->setFocus();
@@ -432,9 +432,9 @@ private slots:
     {
         WindowUnderTest form;
         int asked = 0;
-        form.confirmDelete = [&] {
+        form.confirmation = [&] {
             ++asked;
-            return false;
+            return DeleteAnswer::Cancel;
         };
         for (const bool repeat : {false, true, true}) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", repeat);
@@ -528,7 +528,7 @@ private slots:
         tree.folder("b.jpg");
 
         {
-            ScopedValue<std::function<bool()>> yes(form.confirmDelete, [] { return true; });
+            ScopedValue<std::function<DeleteAnswer()>> yes(form.confirmation, [] { return DeleteAnswer::Yes; });
             QTest::mouseClick(form.Clean, Qt::LeftButton);
         }
         QCOMPARE(listedRows(form), QStringList({q(tree.path("b.jpg"))}));
@@ -629,7 +629,7 @@ private slots:
         const QString status = form.StatusBar1->simpleText();
 
         int asked = 0;
-        form.confirmDelete = [&] { return ++asked, false; };
+        form.confirmation = [&] { return ++asked, DeleteAnswer::Cancel; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(asked, 1);
         QCOMPARE(listedRows(form), before);
@@ -646,7 +646,7 @@ private slots:
         // A changed extension after the scan does not change what is deleted.
         form.comboExtension->setEditText("CR2");
 
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(form.lbFiles->model()->rowCount(), 0);
         QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) deleted"));
@@ -660,7 +660,7 @@ private slots:
     void cleanOnTheEmptyStartingListSaysZeroDeleted()
     {
         WindowUnderTest form;
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(form.StatusBar1->simpleText(), QString("0 JPEG file(s) deleted"));
     }
@@ -673,7 +673,7 @@ private slots:
         // b.jpg's RAW file is away for a while: b.jpg may not go meanwhile.
         pairs.tree.rename("b.NEF", "b.NEF.away");
 
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(pairs.tree.path("b.jpg"))}));
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list"));
@@ -705,7 +705,7 @@ private slots:
         form.comboExtension->setEditText("NEF");
         scanFolder(form, tree.root());
         QCOMPARE(listedRows(form), QStringList({q(tree.path("pair.jpg"))}));
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QVERIFY(tree.exists("lone.jpg") && tree.exists("linked.jpg") && !tree.exists("pair.jpg"));
     }
@@ -718,7 +718,7 @@ private slots:
         WindowUnderTest form;
         scanFolder(form, pairs.tree.root());
         QCOMPARE(::unlink(pairs.tree.path("a.NEF").c_str()), 0);
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(pairs.tree.path("a.jpg"))}));
         QVERIFY(pairs.tree.exists("a.jpg"));
@@ -747,7 +747,7 @@ private slots:
         WindowUnderTest form;
         scanFolder(form, tree.root());
         QCOMPARE(form.files->count(), std::size_t{3});
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(tree.path("dsc_0001.jpg"))}));
         QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list"));
@@ -788,7 +788,7 @@ private slots:
             tree.folder("T/b.jpg");
         }
 
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(stays)}));
         QCOMPARE(form.StatusBar1->simpleText(), QString("3 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list"));
@@ -960,7 +960,7 @@ private slots:
         QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/IMG\uFFFD_1.jpg"}));
         QCOMPARE(form.files->at(0), tree.path(name));
 
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QVERIFY(!tree.exists(name));
         QVERIFY(tree.exists("IMG\xff_1.NEF"));
@@ -1078,7 +1078,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.Clean->isEnabled());
         int asked = 0;
-        form.confirmDelete = [&] { return ++asked, true; };
+        form.confirmation = [&] { return ++asked, DeleteAnswer::Yes; };
         bool enabledMidScan = true;
         scanWithEventsBeforeTheFirstSubfolder(form, pairs.tree.root(), [&] {
             enabledMidScan = form.Clean->isEnabled();
@@ -1125,8 +1125,8 @@ private slots:
         WindowUnderTest form;
         StatusLog log(form);
         std::vector<std::string> opened;
-        form.openDocument = [&](const std::string& path) { return opened.push_back(path), true; };
-        form.openPopupMenu = [](const QPoint&) {};
+        form.documentOpener = [&](const std::string& path) { return opened.push_back(path), true; };
+        form.menuOpener = [](const QPoint&) {};
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         scanFolder(form, tree.path(inner));
@@ -1142,7 +1142,7 @@ private slots:
         QCOMPARE(opened.size(), std::size_t{1});
         QCOMPARE(b(opened.front()), b(tree.path(inner + name.toStdString() + ".jpg")));
 
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted"));
         QVERIFY(!tree.exists(inner + name.toStdString() + ".jpg"));

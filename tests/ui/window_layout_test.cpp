@@ -498,10 +498,10 @@ private slots:
         WindowUnderTest form;
         std::vector<DirectoryEdit::BrowseRequest> asked;
         std::optional<QString> answer;
-        form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest& request) {
+        FolderDialogStandIn::answer(*form.editPath, [&](const DirectoryEdit::BrowseRequest& request) {
             asked.push_back(request);
             return answer;
-        };
+        });
         auto browse = [&] { QTest::mouseClick(form.editPath->button(), Qt::LeftButton); };
 
         form.editPath->setDirectory((photos + "/").toStdString());
@@ -534,7 +534,7 @@ private slots:
     {
         const pid_t child = fork();
         if (child == 0) {
-            application().askUnhandledError = [](const QString&, const QString&) { return false; };
+            application().errorBox = [](const QString&, const QString&) { return false; };
             application().reportUnhandledError("Disk on fire");
             _exit(3);  // only if Cancel did not end the program
         }
@@ -547,23 +547,23 @@ private slots:
     void anErrorEscapingAHandlerReachesTheErrorBoxAndOkCarriesOn()
     {
         QStringList titles, texts;
-        ScopedValue<decltype(Application::askUnhandledError)> errorBox(application().askUnhandledError,
-                                                                       [&](const QString& title, const QString& text) {
-                                                                           titles << title;
-                                                                           texts << text;
-                                                                           return true;
-                                                                       });
+        ScopedValue<decltype(TestApplication::errorBox)> errorBox(application().errorBox,
+                                                                  [&](const QString& title, const QString& text) {
+                                                                      titles << title;
+                                                                      texts << text;
+                                                                      return true;
+                                                                  });
         WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.confirmDelete = []() -> bool { throw std::runtime_error("Disk on fire"); };
+        form.confirmation = []() -> DeleteAnswer { throw std::runtime_error("Disk on fire"); };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(texts.size(), 1);
         QCOMPARE(titles.front(), QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
         QVERIFY(texts.front().startsWith("Disk on fire.\n\nPress OK"));
 
         // Back in the event loop, the window still answers.
-        form.confirmDelete = [] { return false; };
+        form.confirmation = [] { return DeleteAnswer::Cancel; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(texts.size(), 1);
         QCOMPARE(form.StatusBar1->simpleText(), QString("Ready"));

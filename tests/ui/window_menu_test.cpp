@@ -66,13 +66,13 @@ struct ListedWindow {
         for (int i = 0; i < 5; ++i)
             listPath(*form.files, "/photos/IMG_000" + std::to_string(i) + ".jpg");
         form.files->settle();
-        form.openPopupMenu = [this](const QPoint& position) {
+        form.menuOpener = [this](const QPoint& position) {
             ++menusOpened;
             menuAt = position;
             form.PopupMenu1->popup(position);  // not modal: the test goes on
             form.PopupMenu1->hide();
         };
-        form.openDocument = [this](const std::string& path) {
+        form.documentOpener = [this](const std::string& path) {
             opened.push_back(path);
             return true;
         };
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(window.opened.empty());
 
         WindowUnderTest empty;
-        empty.openPopupMenu = [&](const QPoint& position) { empty.PopupMenu1->popup(position); };
+        empty.menuOpener = [&](const QPoint& position) { empty.PopupMenu1->popup(position); };
         empty.show();
         QTest::mouseClick(empty.lbFiles->viewport(), Qt::RightButton, {}, QPoint(10, 10));
         QVERIFY(!empty.popupOpenFile->isEnabled());
@@ -226,7 +226,7 @@ private slots:
         ScopedEnvironment path("PATH", opener.searchPath());
 
         WindowUnderTest form;
-        form.openPopupMenu = [&](const QPoint&) {};
+        form.menuOpener = [&](const QPoint&) {};
         scanFolder(form, tree.root());
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
                           form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());
@@ -247,12 +247,12 @@ private slots:
         tree.file("a.jpg");
         tree.file("a.NEF", 1);
         QStringList errors;
-        ScopedValue<decltype(Application::askUnhandledError)> errorBox(
-            application().askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
+        ScopedValue<decltype(TestApplication::errorBox)> errorBox(
+            application().errorBox, [&](const QString&, const QString& text) { return errors << text, true; });
         ScopedEnvironment path("PATH", tree.path("no-such-folder"));
 
         WindowUnderTest form;
-        form.openPopupMenu = [&](const QPoint& position) { form.PopupMenu1->popup(position); };
+        form.menuOpener = [&](const QPoint& position) { form.PopupMenu1->popup(position); };
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         scanFolder(form, tree.root());
@@ -476,7 +476,8 @@ private slots:
         }
         WindowUnderTest form;
         form.editPath->setDirectory("before");
-        form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest&) { return std::optional(answer); };
+        FolderDialogStandIn::answer(*form.editPath,
+                                    [&](const DirectoryEdit::BrowseRequest&) { return std::optional(answer); });
         QTest::mouseClick(form.editPath->button(), Qt::LeftButton);
         if (taken) {
             QCOMPARE(b(form.editPath->directory()), b(tree.path(chosen.toStdString())));
@@ -542,7 +543,7 @@ private slots:
         ScopedEnvironment path("PATH", tree.path("bin") + ":/usr/bin:/bin");
 
         WindowUnderTest form;
-        form.openPopupMenu = [](const QPoint&) {};
+        form.menuOpener = [](const QPoint&) {};
         scanFolder(form, tree.root());
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
                           form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());

@@ -36,7 +36,7 @@ struct ScannedPairs {
             qFatal("the window was never shown");
         scanFolder(form, tree.root());
         listed = listedRows(form);
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
     }
     int jpegFilesLeft() const
     {
@@ -208,9 +208,9 @@ private slots:
         bool arrived = false;
         // Had a click gone through, its error would be reported here, not in
         // a box that waits for an answer.
-        ScopedValue<decltype(Application::askUnhandledError)> errorBox(
-            application().askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
-        form.openPopupMenu = [&](const QPoint&) { ++menus; };
+        ScopedValue<decltype(TestApplication::errorBox)> errorBox(
+            application().errorBox, [&](const QString&, const QString& text) { return errors << text, true; });
+        form.menuOpener = [&](const QPoint&) { ++menus; };
         struct Paints : QObject {
             int count = 0;
             bool eventFilter(QObject*, QEvent* event) override
@@ -240,7 +240,7 @@ private slots:
             ticks.start(10);
             paints.count = 0;
             form.lbFiles->viewport()->update();
-            form.confirmDelete = [&] { return ++asked, false; };
+            form.confirmation = [&] { return ++asked, DeleteAnswer::Cancel; };
             // A click on Scan would clear the list the pass is reading;
             // typing, a row click and the menu key do nothing.
             QTest::mouseClick(form.Scan, Qt::LeftButton);
