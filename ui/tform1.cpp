@@ -223,8 +223,10 @@ void TForm1::ScanClick()
     // A camera's card names its files DSC_0001.JPG: a scan that passed over
     // such names says why they are not listed.
     if (result.otherJpegNames > 0)
-        ui->StatusBar1->setWholeText(
-            withSentence(ui->StatusBar1->simpleText(), otherJpegNamesText(result.otherJpegNames)));
+        ui->StatusBar1->setWholeText(withSentence(
+            ui->StatusBar1->simpleText(),
+            QString::fromStdString(pairsweep::otherJpegNamesText(
+                result.otherJpegNames, "while \"Match case\" is ticked", "untick it to take every spelling"))));
     // A Clean that was stopped outright (the program killed, the card pulled)
     // may have left a file aside: the scan that put it back says so.
     if (result.putBack > 0)

@@ -26,11 +26,6 @@ QString stayedText(std::size_t stayed)
     return number(stayed) + " JPEG file(s) stayed in the list";
 }
 
-QString otherJpegNamesText(std::size_t names)
-{
-    return number(names) + " file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is taken here";
-}
-
 QString putBackText(std::size_t files)
 {
     return number(files) + " file(s) that a stopped Clean had taken from their names are back in place";

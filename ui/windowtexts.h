@@ -17,10 +17,6 @@ QString cleanProgressText(std::size_t done, std::size_t listed, std::size_t kept
 // Follows "N JPEG file(s) deleted" where files stayed: "2 JPEG file(s) stayed
 // in the list".
 QString stayedText(std::size_t stayed);
-// Follows a scan's count and total where files were passed over for the case
-// of their names' ending: "3 file name(s) end in .JPG, .jpeg or the like:
-// only .jpg in lower case is taken here".
-QString otherJpegNamesText(std::size_t names);
 // Follow a scan's count and total where the scan put back files that a
 // stopped Clean had left aside: "1 file(s) that a stopped Clean had taken from
 // their names are back in place", and where some could not go back.

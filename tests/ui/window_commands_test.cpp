@@ -1158,7 +1158,8 @@ private slots:
         QTest::addColumn<bool>("subfolders");
         QTest::addColumn<QString>("status");
         const QString passedOver =
-            ". 2 file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is taken here";
+            ". 2 file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is taken "
+            "while \"Match case\" is ticked; untick it to take every spelling";
         QTest::newRow("a camera card") << QStringList({"DSC_0001.JPG", "DSC_0001.NEF", "DSC_0002.JPG", "DSC_0002.NEF"})
                                        << false << "0 JPEG file(s) found. Total file size: 0 bytes" + passedOver;
         QTest::newRow("some listed, some passed over")
