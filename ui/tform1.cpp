@@ -204,7 +204,8 @@ void TForm1::ScanClick()
     ui->Clean->setEnabled(false);
     TotalSize = 0;
     const std::string folder = ui->editPath->directory();
-    listMadeWith_ = {folder, ui->comboExtension->currentText(), ui->cbSubfolders->isChecked()};
+    listMadeWith_ = {folder, ui->comboExtension->currentText(), ui->cbSubfolders->isChecked(),
+                     ui->cbMatchCase->isChecked()};
 
     ++scansRunning_;
     struct Running {
@@ -251,6 +252,11 @@ QString TForm1::tellWhatTheScanMissed(const pairsweep::ScanResult& result, const
                                                unreadable.front().second, result.firstUnreadableError, scannedFolder)));
         details = unreadableFoldersList(unreadable, result.unreadableFolders);
     }
+    // A card's root holds only DCIM: nothing is found there without its
+    // subfolders, and nothing else would say why.
+    if (files_->count() == 0 && result.subfoldersNotSearched > 0)
+        ui->StatusBar1->setWholeText(
+            withSentence(ui->StatusBar1->simpleText(), subfoldersNotSearchedText(result.subfoldersNotSearched)));
     // ".NEF" typed for "NEF" finds nothing, and nothing else would say why.
     if (files_->count() == 0) {
         const QString unlikely =
@@ -318,6 +324,7 @@ QString TForm1::deleteConfirmationDetails() const
     scan.folder = shownFolder(listMadeWith_.folder);
     scan.extension = listMadeWith_.extension;
     scan.subfolders = listMadeWith_.subfolders;
+    scan.anyCase = !listMadeWith_.matchCase;
     // What goes is what the list holds, whatever the controls show now.
     const std::string folderNow = ui->editPath->directory();
     std::optional<QString> otherFolder;

@@ -115,11 +115,12 @@ private:
     RemovalRelay* removal_ = nullptr;  // while Clean runs
     std::vector<std::string> namesWhenShown_;
     // What the list was made with: the folder as it was scanned, the
-    // extension and the subfolder flag as Scan was pressed.
+    // extension and the two flags as Scan was pressed.
     struct ListMadeWith {
         std::string folder;
         QString extension;
         bool subfolders = false;
+        bool matchCase = true;
     } listMadeWith_;
     // The status text before a selected row's reason was added, and with it.
     QString textBeforeReason_;

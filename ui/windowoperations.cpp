@@ -19,7 +19,13 @@ WindowOperations::WindowOperations(Ui::TForm1& form, FileListModel& files)
 pairsweep::MatchRule WindowOperations::rule()
 {
     // The extension exactly as typed, in the file system's encoding.
-    return pairsweep::MatchRule::companion(pairsweep::toSystemPath(form_.comboExtension->currentText().toStdString()));
+    std::string extension = pairsweep::toSystemPath(form_.comboExtension->currentText().toStdString());
+    if (form_.cbMatchCase->isChecked())
+        return pairsweep::MatchRule::companion(std::move(extension));
+    // What the command line's -i takes: names ending in .jpg or .jpeg in any
+    // case beside a RAW file whose extension matches in any case, compared as
+    // the folder lists them.
+    return pairsweep::MatchRule::pairs({std::move(extension)}, /*ignoreCase=*/true);
 }
 
 bool WindowOperations::includeSubfolders()
@@ -83,8 +89,10 @@ void WindowOperations::stillWaiting()
 
 std::vector<QWidget*> WindowOperations::inputControls() const
 {
-    return {form_.editPath, form_.editPath->button(), form_.cbSubfolders, form_.comboExtension, form_.Scan, form_.Clean,
-            form_.lbFiles};
+    return {form_.editPath,     form_.editPath->button(),
+            form_.cbSubfolders, form_.comboExtension,
+            form_.cbMatchCase,  form_.Scan,
+            form_.Clean,        form_.lbFiles};
 }
 
 void WindowOperations::removalStarting(std::size_t listed)

@@ -65,6 +65,11 @@ QString unreadableFoldersList(const std::vector<std::pair<QString, QString>>& fo
     return text;
 }
 
+QString subfoldersNotSearchedText(std::size_t folders)
+{
+    return number(folders) + " subfolder(s) were not searched: tick \"Include subfolders\" to search them as well";
+}
+
 QString selectedStayedText(const QString& reason)
 {
     return "The selected file stayed: " + reason;
@@ -76,7 +81,8 @@ QString deleteDetailsText(const ListedScan& scan, const std::optional<QString>& 
     if (scan.files == 0)
         return QStringLiteral("No JPEG file is listed: nothing will be deleted.");
     QString text = number(scan.files) + " JPEG file(s), " + scan.size + ", found in " + scan.folder
-                   + (scan.subfolders ? " and its subfolders" : "") + " beside their " + scan.extension + " files";
+                   + (scan.subfolders ? " and its subfolders" : "") + " beside their " + scan.extension + " files"
+                   + (scan.anyCase ? ", names in any case" : "");
     if (otherFolder && otherExtension)
         text += "; the folder field now shows " + *otherFolder + " and the extension reads " + *otherExtension
                 + ", neither of which the list was made with";

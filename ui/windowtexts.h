@@ -32,6 +32,10 @@ QString unreadableFoldersText(std::size_t folders, const QString& first, const Q
 // The folders that could not be read, one a line with the system's reason,
 // the first few of them where there are many.
 QString unreadableFoldersList(const std::vector<std::pair<QString, QString>>& folders, std::size_t all);
+// Follows a scan that listed nothing, without its subfolders, in a folder
+// that holds some: "2 subfolder(s) were not searched: tick "Include
+// subfolders" to search them as well".
+QString subfoldersNotSearchedText(std::size_t folders);
 // Follows the status text while a row that stayed in Clean is selected.
 QString selectedStayedText(const QString& reason);
 // Below the delete confirmation's own text: what goes and where the list was
@@ -43,6 +47,7 @@ struct ListedScan {
     QString folder;
     QString extension;
     bool subfolders = false;
+    bool anyCase = false;  // names compared in any case ("Match case" unticked)
 };
 QString deleteDetailsText(const ListedScan& scan, const std::optional<QString>& otherFolder,
                           const std::optional<QString>& otherExtension);

@@ -70,6 +70,7 @@ private slots:
             {form.editPath, fitted(form.editPath, {24, 36, 384, 22})},
             {form.cbSubfolders, fitted(form.cbSubfolders, {24, 72, 137, 18})},
             {form.comboExtension, fitted(form.comboExtension, {232, 69, 100, 21})},
+            {form.cbMatchCase, fitted(form.cbMatchCase, {344, 72, 92, 18})},
             {form.Scan, {24, 112, 75, 25}},
             {form.Clean, {120, 112, 75, 25}},
             {form.lbFiles, {24, 160, 412, 368}},
@@ -83,6 +84,9 @@ private slots:
         QCOMPARE(b(form.editPath->directory()), QByteArray());
         QVERIFY(!form.cbSubfolders->isChecked());
         QCOMPARE(form.cbSubfolders->text(), QString("Include subfolders"));
+        // Ticked, it changes nothing of what a scan takes.
+        QVERIFY(form.cbMatchCase->isChecked());
+        QCOMPARE(form.cbMatchCase->text(), QString("Match case"));
         QCOMPARE(form.comboExtension->currentText(), QString("NEF"));
         QCOMPARE(form.comboExtension->currentIndex(), 0);
         QStringList items;
@@ -105,8 +109,8 @@ private slots:
     void controlsCarryTheirNamesAsObjectNames()
     {
         WindowUnderTest form;
-        for (const char* name : {"editPath", "cbSubfolders", "comboExtension", "Scan", "Clean", "lbFiles", "StatusBar1",
-                                 "PopupMenu1", "popupOpenFile", "popupOpenDir"})
+        for (const char* name : {"editPath", "cbSubfolders", "comboExtension", "cbMatchCase", "Scan", "Clean",
+                                 "lbFiles", "StatusBar1", "PopupMenu1", "popupOpenFile", "popupOpenDir"})
             QVERIFY2(form.findChild<QObject*>(name), name);
     }
 
@@ -116,7 +120,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.editPath));
-        const QList<QWidget*> order = {form.cbSubfolders, form.comboExtension, form.Scan,
+        // "Match case" goes with the extension, right after it.
+        const QList<QWidget*> order = {form.cbSubfolders, form.comboExtension, form.cbMatchCase, form.Scan,
                                        form.Clean,        form.lbFiles,        form.editPath};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -152,6 +157,7 @@ private slots:
                  QRect(0, size.height() - form.StatusBar1->height(), size.width(), form.StatusBar1->height()));
         QCOMPARE(form.cbSubfolders->geometry(), fitted(form.cbSubfolders, QRect(24, 72, 137, 18)));
         QCOMPARE(form.comboExtension->geometry(), fitted(form.comboExtension, QRect(232, 69, 100, 21)));
+        QCOMPARE(form.cbMatchCase->geometry(), fitted(form.cbMatchCase, QRect(344, 72, 92, 18)));
         QCOMPARE(form.Scan->geometry(), QRect(24, 112, 75, 25));
         QCOMPARE(form.Clean->geometry(), QRect(120, 112, 75, 25));
     }
@@ -194,6 +200,8 @@ private slots:
             + form.cbSubfolders->fontMetrics().horizontalAdvance(option.text);
         QVERIFY2(form.cbSubfolders->width() >= caption, "the check box's caption fits");
         QVERIFY2(form.cbSubfolders->height() >= form.cbSubfolders->sizeHint().height(), "the check box is tall enough");
+        QVERIFY2(form.cbMatchCase->width() >= form.cbMatchCase->sizeHint().width(), "Match case's caption fits");
+        QVERIFY2(form.cbMatchCase->height() >= form.cbMatchCase->sizeHint().height(), "Match case is tall enough");
         for (QPushButton* button : {form.Scan, form.Clean}) {
             QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 8,
                      qPrintable(button->text()));
@@ -218,6 +226,7 @@ private slots:
             {"folder field", form.editPath->geometry().united(form.editPath->button()->geometry())},
             {"check box", form.cbSubfolders->geometry()},
             {"extension box", form.comboExtension->geometry()},
+            {"Match case", form.cbMatchCase->geometry()},
             {"Scan", form.Scan->geometry()},
             {"Clean", form.Clean->geometry()},
             {"list", form.lbFiles->geometry()},
@@ -233,6 +242,11 @@ private slots:
         QVERIFY(form.editPath->geometry().bottom() < form.comboExtension->y());
         QVERIFY(form.cbSubfolders->geometry().right() < form.comboExtension->x());
         QVERIFY(form.comboExtension->geometry().bottom() < form.Scan->y());
+        // Right of the extension box on its row while it fits there, else
+        // right below it; above the list either way.
+        QVERIFY(form.cbMatchCase->x() > form.comboExtension->geometry().right()
+                || form.cbMatchCase->y() > form.comboExtension->geometry().bottom());
+        QVERIFY(form.cbMatchCase->geometry().bottom() < form.lbFiles->y());
         QVERIFY(form.Scan->geometry().right() < form.Clean->x());
         QCOMPARE(form.Scan->y(), form.Clean->y());
         QVERIFY(form.Scan->geometry().bottom() < form.lbFiles->y());

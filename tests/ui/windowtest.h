@@ -84,6 +84,7 @@ public:
     DirectoryEdit* const editPath = childNamed<DirectoryEdit>(*this, "editPath");
     QCheckBox* const cbSubfolders = childNamed<QCheckBox>(*this, "cbSubfolders");
     QComboBox* const comboExtension = childNamed<QComboBox>(*this, "comboExtension");
+    QCheckBox* const cbMatchCase = childNamed<QCheckBox>(*this, "cbMatchCase");
     QPushButton* const Scan = childNamed<QPushButton>(*this, "Scan");
     QPushButton* const Clean = childNamed<QPushButton>(*this, "Clean");
     QListView* const lbFiles = childNamed<QListView>(*this, "lbFiles");
