@@ -253,8 +253,9 @@ QString TForm1::tellWhatTheScanMissed(const pairsweep::ScanResult& result, const
         details = unreadableFoldersList(unreadable, result.unreadableFolders);
     }
     // A card's root holds only DCIM: nothing is found there without its
-    // subfolders, and nothing else would say why.
-    if (files_->count() == 0 && result.subfoldersNotSearched > 0)
+    // subfolders, and unless the names' case explains it, nothing else would
+    // say why.
+    if (files_->count() == 0 && result.subfoldersNotSearched > 0 && result.otherJpegNames == 0)
         ui->StatusBar1->setWholeText(
             withSentence(ui->StatusBar1->simpleText(), subfoldersNotSearchedText(result.subfoldersNotSearched)));
     // ".NEF" typed for "NEF" finds nothing, and nothing else would say why.

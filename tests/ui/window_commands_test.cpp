@@ -567,9 +567,12 @@ private slots:
         StatusLog log(form);
         QTest::mouseClick(form.Scan, Qt::LeftButton);
         QCOMPARE(log.texts().value(0), QString("Scanning /"));
-        QCOMPARE(log.texts().size(), 2);
+        // The count and total, and then perhaps the same with what it did
+        // not search.
+        QVERIFY(log.texts().size() == 2 || log.texts().size() == 3);
         const int rows = form.lbFiles->model()->rowCount();
-        QVERIFY(log.texts().value(1).startsWith(QString("%1 JPEG file(s) found. Total file size: ").arg(rows)));
+        for (const QString& text : log.texts().mid(1))
+            QVERIFY(text.startsWith(QString("%1 JPEG file(s) found. Total file size: ").arg(rows)));
         QCOMPARE(form.Clean->isEnabled(), rows > 0);
     }
 
