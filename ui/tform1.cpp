@@ -16,6 +16,7 @@
 #include "shownpath.h"
 #include "sizetext.h"
 #include "statustext.h"
+#include "trash.h"
 #include "ui_tform1.h"
 #include "windowoperations.h"
 #include "windowtexts.h"
@@ -91,15 +92,18 @@ std::vector<std::string> droppedNames(const QMimeData& data)
     return names;
 }
 
-// The delete confirmation: Yes and Cancel in that order, Yes the default,
-// Escape for Cancel, and what goes below the question. True for Yes.
-bool askDeleteConfirmation(QWidget* parent, const QString& details)
+// The delete confirmation: Yes, Move to Trash and Cancel in that order, Yes
+// the default, Escape for Cancel, and what goes below the question.
+TForm1::DeleteAnswer askDeleteConfirmation(QWidget* parent, const QString& details)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Delete Files?"),
                     QString::fromStdString(pairsweep::removalQuestion("JPEG", pairsweep::Removal::Delete)),
                     QMessageBox::NoButton, parent);
-    box.setInformativeText(details);
+    box.setInformativeText(details + "\n\n" + deleteButtonsText());
     QPushButton* yes = box.addButton(QMessageBox::Yes);
+    // Between the two, by its role.
+    QPushButton* trash = box.addButton(QStringLiteral("Move to Trash"), QMessageBox::AcceptRole);
+    trash->setObjectName("moveToTrash");
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
@@ -109,7 +113,11 @@ bool askDeleteConfirmation(QWidget* parent, const QString& details)
         buttons->setStyle(order);
     }
     box.exec();
-    return box.clickedButton() == yes;
+    if (box.clickedButton() == yes)
+        return TForm1::DeleteAnswer::Yes;
+    if (box.clickedButton() == trash)
+        return TForm1::DeleteAnswer::MoveToTrash;
+    return TForm1::DeleteAnswer::Cancel;
 }
 
 }  // namespace
@@ -270,15 +278,25 @@ QString TForm1::tellWhatTheScanMissed(const pairsweep::ScanResult& result, const
 
 void TForm1::CleanClick()
 {
+    // While Clean works, the button reads "Stop": the pass ends after the
+    // file in hand.
+    if (removal_) {
+        removal_->stop();
+        return;
+    }
     const DeleteAnswer answer = confirmDelete();
     if (answer == DeleteAnswer::Cancel)
         return;
+    const pairsweep::Removal removal = answer == DeleteAnswer::MoveToTrash ? pairsweep::Removal::Trash
+                                                                           : pairsweep::Removal::Delete;
     // The pass runs on a thread of its own while the window repaints, its
     // rows leaving as their files go and the status line counting them. Until
-    // it ends the window takes no input, as while the confirmation was open,
-    // and its controls show it: nothing may start a scan or touch the list
-    // that the pass reads.
-    const BusyWindow busy(*this, operations_->inputControls());
+    // it ends the window takes no input but a press of Stop (or Escape), as
+    // while the confirmation was open, and its controls show it: nothing may
+    // start a scan or touch the list that the pass reads.
+    const QString caption = ui->Clean->text();
+    ui->Clean->setText(QStringLiteral("Stop"));
+    const BusyWindow busy(*this, operations_->inputControls(), ui->Clean);
     const QString before = ui->StatusBar1->simpleText();
     SettleOnExit settle{*files_};
     const pairsweep::ListedFiles& listed = files_->files();
@@ -287,16 +305,29 @@ void TForm1::CleanClick()
     removal_ = &relay;
     struct Running {
         TForm1& form;
+        const QString& caption;
         ~Running()
         {
             form.removal_ = nullptr;
             form.operations_->removalEnded();
+            form.ui->Clean->setText(caption);
         }
-    } running{*this};
-    operations_->removalStarting(listed.size());
+    } running{*this, caption};
+    operations_->removalStarting(listed.size(), removal);
+    std::vector<std::string> otherMountTrashes;
+    pairsweep::RemovalResult result;
     try {
-        const pairsweep::RemovalResult result = relay.run(
-            [&listed](pairsweep::RemovalProgress& progress) { return pairsweep::DeleteListedFiles(listed, progress); });
+        result = relay.run([&listed, removal, &otherMountTrashes](pairsweep::RemovalProgress& progress) {
+            if (removal == pairsweep::Removal::Delete)
+                return pairsweep::DeleteListedFiles(listed, progress);
+            // As the command line's --trash: each file with its record, in
+            // the trash of the user the program runs as.
+            pairsweep::TrashAct toTrash;
+            pairsweep::RemovalResult moved =
+                pairsweep::RemoveListedFiles(listed, progress, toTrash, "JPEG", pairsweep::Removal::Trash);
+            otherMountTrashes = toTrash.otherMountTrashes();
+            return moved;
+        });
         // A file that went back under its name is known by its status now,
         // so that Clean may take it again.
         files_->restamp(result.cameBack);
@@ -306,8 +337,18 @@ void TForm1::CleanClick()
         ui->StatusBar1->setSimpleText(before);
         throw;
     }
-    if (const std::size_t stayed = files_->count())
-        ui->StatusBar1->setWholeText(withSentence(ui->StatusBar1->simpleText(), stayedText(stayed)));
+    QString text = ui->StatusBar1->simpleText();
+    if (result.stopped) {
+        text = withSentence(text, stoppedText(operations_->notReached()));
+        if (const std::size_t kept = operations_->kept())
+            text = withSentence(text, stayedText(kept));
+    } else if (const std::size_t stayed = files_->count()) {
+        text = withSentence(text, stayedText(stayed));
+    }
+    for (const std::string& trash : otherMountTrashes)
+        text = withSentence(text, otherMountTrashText(shownPath(trash)));
+    if (text != ui->StatusBar1->simpleText())
+        ui->StatusBar1->setWholeText(text);
 }
 
 QString TForm1::deleteConfirmationDetails() const
@@ -339,7 +380,7 @@ QString TForm1::deleteConfirmationDetails() const
 
 TForm1::DeleteAnswer TForm1::confirmDelete()
 {
-    return askDeleteConfirmation(this, deleteConfirmationDetails()) ? DeleteAnswer::Yes : DeleteAnswer::Cancel;
+    return askDeleteConfirmation(this, deleteConfirmationDetails());
 }
 
 void TForm1::openPopupMenu(const QPoint& position)

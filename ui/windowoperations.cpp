@@ -95,9 +95,11 @@ std::vector<QWidget*> WindowOperations::inputControls() const
             form_.Clean,        form_.lbFiles};
 }
 
-void WindowOperations::removalStarting(std::size_t listed)
+void WindowOperations::removalStarting(std::size_t listed, pairsweep::Removal removal)
 {
     removing_ = true;
+    removal_ = removal;
+    removalAge_.start();
     passTold_ = false;
     listed_ = listed;
     handled_ = 0;
@@ -121,8 +123,15 @@ void WindowOperations::showRemovalProgress()
     if (removalReached_ > 0)
         form_.lbFiles->scrollTo(files_.index(static_cast<int>(removalReached_ - 1)));
     // Once the pass has said how it ended, that is what shows.
-    if (!passTold_)
-        form_.StatusBar1->setSimpleText(cleanProgressText(handled_, listed_, kept_));
+    if (passTold_)
+        return;
+    // The time left, once the files done so far took long enough to go by.
+    QString timeLeft;
+    const qint64 elapsed = removalAge_.elapsed();
+    if (handled_ > 0 && handled_ < listed_ && elapsed >= kEstimateAfterMilliseconds)
+        timeLeft = timeLeftText(static_cast<long long>(
+            static_cast<double>(elapsed) * static_cast<double>(listed_ - handled_) / static_cast<double>(handled_)));
+    form_.StatusBar1->setSimpleText(cleanProgressText(handled_, listed_, kept_, removal_, timeLeft));
 }
 
 void WindowOperations::showRows()

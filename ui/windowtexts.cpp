@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "windowtexts.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -13,12 +14,45 @@ QString number(std::size_t value)
 
 }  // namespace
 
-QString cleanProgressText(std::size_t done, std::size_t listed, std::size_t kept)
+QString cleanProgressText(std::size_t done, std::size_t listed, std::size_t kept, pairsweep::Removal removal,
+                          const QString& timeLeft)
 {
-    QString text = "Deleting JPEG files: " + number(done) + " of " + number(listed) + " done";
+    QString text =
+        QString(removal == pairsweep::Removal::Trash ? "Moving JPEG files to the trash: " : "Deleting JPEG files: ")
+        + number(done) + " of " + number(listed) + " done";
     if (kept > 0)
         text += ", " + number(kept) + " kept";
+    if (!timeLeft.isEmpty())
+        text += ", " + timeLeft;
     return text;
+}
+
+QString timeLeftText(long long milliseconds)
+{
+    long long seconds = (std::max(milliseconds, 0LL) + 999) / 1000;
+    if (seconds < 60) {
+        if (seconds > 10)
+            seconds = (seconds + 2) / 5 * 5;
+        return "about " + QString::number(std::max(seconds, 1LL)) + " s left";
+    }
+    return "about " + QString::number((seconds + 30) / 60) + " min left";
+}
+
+QString stoppedText(std::size_t notReached)
+{
+    return "Stopped: " + number(notReached) + " listed file(s) left as they were";
+}
+
+QString otherMountTrashText(const QString& trash)
+{
+    return "the files moved to " + trash + " still take up room on that disk or card until its trash is emptied";
+}
+
+QString deleteButtonsText()
+{
+    return QStringLiteral(
+        "Yes deletes them for good. Move to Trash moves them to the trash, from where the file "
+        "manager can restore them. Cancel leaves them all where they are.");
 }
 
 QString stayedText(std::size_t stayed)

@@ -5,6 +5,8 @@
 // text where there is more to tell. Numbers are plain decimal digits.
 #pragma once
 
+#include "statustext.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -12,8 +14,22 @@
 #include <utility>
 #include <vector>
 
-// "Deleting JPEG files: 120 of 3000 done", and ", 2 kept" once any stayed.
-QString cleanProgressText(std::size_t done, std::size_t listed, std::size_t kept);
+// "Deleting JPEG files: 120 of 3000 done" ("Moving JPEG files to the trash:
+// …" for the trash), ", 2 kept" once any stayed, and the time left where
+// given (", about 40 s left").
+QString cleanProgressText(std::size_t done, std::size_t listed, std::size_t kept, pairsweep::Removal removal,
+                          const QString& timeLeft = {});
+// An estimate of the time left: "about 8 s left", "about 40 s left" (to 5 s
+// above 10 s), "about 3 min left" (from a minute up).
+QString timeLeftText(long long milliseconds);
+// Follows "N JPEG file(s) deleted" where Stop ended Clean: "Stopped: 88
+// listed file(s) left as they were".
+QString stoppedText(std::size_t notReached);
+// Follows "N JPEG file(s) moved to the trash" where a trash on another disk
+// or card took files: moving them there frees no room on it.
+QString otherMountTrashText(const QString& trash);
+// Below the delete confirmation's details: what each of its buttons does.
+QString deleteButtonsText();
 // Follows "N JPEG file(s) deleted" where files stayed: "2 JPEG file(s) stayed
 // in the list".
 QString stayedText(std::size_t stayed);

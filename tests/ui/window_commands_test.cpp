@@ -161,6 +161,10 @@ QString confirmationAnsweredWith(WindowUnderTest& form, Qt::Key key)
 }
 
 const QString kQuestion = "Are you sure you want to delete the listed JPEG files?\n\nThis operation cannot be undone.";
+// What the confirmation says of its buttons, below its details.
+const QString kButtons =
+    "\n\nYes deletes them for good. Move to Trash moves them to the trash, from where the file "
+    "manager can restore them. Cancel leaves them all where they are.";
 
 }  // namespace
 
@@ -496,7 +500,7 @@ private slots:
             form.comboExtension->setCurrentIndex(form.comboExtension->findText("CR2"));
 
         QCOMPARE(confirmationAnsweredWith(form, Qt::Key_Escape),
-                 kQuestion + "|" + details.arg(q(pairs.tree.root()), q(other.root())));
+                 kQuestion + "|" + details.arg(q(pairs.tree.root()), q(other.root())) + kButtons);
         QVERIFY(pairs.tree.exists("a.jpg") && pairs.tree.exists("b.jpg"));
         QCOMPARE(form.lbFiles->model()->rowCount(), change == "no scan" ? 0 : 2);
 
@@ -555,8 +559,9 @@ private slots:
 
         // What a second Clean would take: the one row left, at its size.
         form.cbSubfolders->setChecked(true);
-        QCOMPARE(confirmationAnsweredWith(form, Qt::Key_Escape),
-                 kQuestion + "|1 JPEG file(s), 1.95 KB, found in " + q(tree.root()) + " beside their NEF files.");
+        QCOMPARE(confirmationAnsweredWith(form, Qt::Key_Escape), kQuestion + "|1 JPEG file(s), 1.95 KB, found in "
+                                                                     + q(tree.root()) + " beside their NEF files."
+                                                                     + kButtons);
     }
 
     void emptyFieldScansTheRootFolder()
@@ -946,7 +951,7 @@ private slots:
         });
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(seen, QString("Delete Files?|Are you sure you want to delete the listed JPEG files?\n\n"
-                               "This operation cannot be undone.|%1|2|Yes before Cancel|Yes default")
+                               "This operation cannot be undone.|%1|3|Yes before Cancel|Yes default")
                            .arg(int(QMessageBox::Question)));
         QCOMPARE(!pairs.tree.exists("a.jpg"), deleted);
         QCOMPARE(form.lbFiles->model()->rowCount(), deleted ? 0 : 2);
