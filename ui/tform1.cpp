@@ -155,6 +155,7 @@ TForm1::TForm1(QWidget* parent)
         PopupMenu1->setObjectName("PopupMenu1");
         PopupMenu1->addAction(ui->popupOpenFile);
         PopupMenu1->addAction(ui->popupOpenDir);
+        PopupMenu1->addAction(ui->popupKeepFile);
 
         connect(ui->Scan, &QPushButton::clicked, this, &TForm1::ScanClick);
         // Enter in the folder field or the extension box scans, as Scan does,
@@ -171,6 +172,7 @@ TForm1::TForm1(QWidget* parent)
         connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
         connect(ui->popupOpenFile, &QAction::triggered, this, &TForm1::popupOpenFileClick);
         connect(ui->popupOpenDir, &QAction::triggered, this, &TForm1::popupOpenDirClick);
+        connect(ui->popupKeepFile, &QAction::triggered, this, &TForm1::popupKeepFileClick);
         // The menu key still opens the menu; a mouse opens it on the right
         // button's release, after lbFilesMouseUp (see eventFilter).
         connect(ui->lbFiles, &QWidget::customContextMenuRequested, this,
@@ -211,6 +213,7 @@ void TForm1::ScanClick()
     files_->clear();
     ui->Clean->setEnabled(false);
     TotalSize = 0;
+    keptOut_ = 0;
     const std::string folder = ui->editPath->directory();
     listMadeWith_ = {folder, ui->comboExtension->currentText(), ui->cbSubfolders->isChecked(),
                      ui->cbMatchCase->isChecked()};
@@ -431,6 +434,7 @@ void TForm1::PopupMenu1Popup()
     const bool selected = selectedFile().has_value();
     ui->popupOpenFile->setEnabled(selected);
     ui->popupOpenDir->setEnabled(selected);
+    ui->popupKeepFile->setEnabled(selected);
 }
 
 void TForm1::popupOpenFileClick()
@@ -443,6 +447,27 @@ void TForm1::popupOpenDirClick()
 {
     if (const std::optional<std::string> file = selectedFile())
         openDocument(pairsweep::folderPart(*file));
+}
+
+void TForm1::popupKeepFileClick()
+{
+    const QModelIndexList selected = ui->lbFiles->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() || removal_)
+        return;
+    const int row = selected.constFirst().row();
+    SettleOnExit settle{*files_};
+    files_->removeAt(static_cast<std::size_t>(row));
+    files_->settle();
+    ++keptOut_;
+    // The count and total are those of what Clean would take now.
+    ui->StatusBar1->setWholeText(
+        withSentence(QString::fromStdString(pairsweep::foundText("JPEG", files_->count(), files_->listedBytes())),
+                     keptOutText(keptOut_)));
+    // The next row is at hand, for the next press of Delete.
+    if (files_->count() > 0) {
+        const int next = std::min(row, static_cast<int>(files_->count()) - 1);
+        ui->lbFiles->selectionModel()->setCurrentIndex(files_->index(next), QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 void TForm1::FormDropFiles(const std::vector<std::string>& fileNames)
@@ -522,9 +547,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->lbFiles && event->type() == QEvent::FontChange)
         fitRowIcons();
     if (watched == ui->lbFiles && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Delete on a row keeps its file, as the menu's Keep This File does.
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            popupKeepFileClick();
+            return true;
+        }
         // Shift+F10 is the other key for a context menu; it opens the menu
         // just where the menu key does, at the current row.
-        const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier)
             return false;
         const QPoint at = ui->lbFiles->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();

@@ -88,6 +88,8 @@ private:
     void PopupMenu1Popup();
     void popupOpenFileClick();
     void popupOpenDirClick();
+    // Takes the selected row off the list, its file untouched.
+    void popupKeepFileClick();
 
     void placeOnDesktop();
     void fitFrameToScreen();
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<WindowOperations> operations_;
     std::unique_ptr<AnchorLayout> anchors_;
     std::int64_t TotalSize = 0;
+    std::size_t keptOut_ = 0;  // rows taken off the list since the scan
     bool placed_ = false;
     bool checkFrame_ = false;  // until the first paint after placing
     int scansRunning_ = 0;

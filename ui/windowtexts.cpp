@@ -104,6 +104,11 @@ QString subfoldersNotSearchedText(std::size_t folders)
     return number(folders) + " subfolder(s) were not searched: tick \"Include subfolders\" to search them as well";
 }
 
+QString keptOutText(std::size_t rows)
+{
+    return number(rows) + " JPEG file(s) kept: off the list, and left untouched";
+}
+
 QString selectedStayedText(const QString& reason)
 {
     return "The selected file stayed: " + reason;

@@ -52,6 +52,9 @@ QString unreadableFoldersList(const std::vector<std::pair<QString, QString>>& fo
 // that holds some: "2 subfolder(s) were not searched: tick "Include
 // subfolders" to search them as well".
 QString subfoldersNotSearchedText(std::size_t folders);
+// Follows the count and total of the rows left once rows were taken off the
+// list: "2 JPEG file(s) kept: off the list, and left untouched".
+QString keptOutText(std::size_t rows);
 // Follows the status text while a row that stayed in Clean is selected.
 QString selectedStayedText(const QString& reason);
 // Below the delete confirmation's own text: what goes and where the list was

@@ -101,7 +101,10 @@ private slots:
         QVERIFY(!form.Scan->isDefault() && !form.Clean->isDefault());
         QCOMPARE(form.focusWidget(), static_cast<QWidget*>(form.editPath));
         QCOMPARE(form.totalSize(), std::int64_t{0});
-        QCOMPARE(form.PopupMenu1->actions(), QList<QAction*>({form.popupOpenFile, form.popupOpenDir}));
+        // The two opening items first, then Keep This File.
+        QCOMPARE(form.PopupMenu1->actions(),
+                 QList<QAction*>({form.popupOpenFile, form.popupOpenDir, form.popupKeepFile}));
+        QCOMPARE(form.popupKeepFile->text(), QString("Keep This File"));
         QCOMPARE(form.popupOpenFile->text(), QString("Open File"));
         QCOMPARE(form.popupOpenDir->text(), QString("Open Folder"));
     }

@@ -92,6 +92,7 @@ public:
     QMenu* const PopupMenu1 = childNamed<QMenu>(*this, "PopupMenu1");
     QAction* const popupOpenFile = childNamed<QAction>(*this, "popupOpenFile");
     QAction* const popupOpenDir = childNamed<QAction>(*this, "popupOpenDir");
+    QAction* const popupKeepFile = childNamed<QAction>(*this, "popupKeepFile");
     // The list's rows as the scan and Clean see them: exact bytes.
     FileListModel* const files = qobject_cast<FileListModel*>(lbFiles->model());
 
