@@ -440,13 +440,24 @@ void TForm1::PopupMenu1Popup()
 void TForm1::popupOpenFileClick()
 {
     if (const std::optional<std::string> file = selectedFile())
-        openDocument(*file);
+        open(*file);
 }
 
 void TForm1::popupOpenDirClick()
 {
     if (const std::optional<std::string> file = selectedFile())
-        openDocument(pairsweep::folderPart(*file));
+        open(pairsweep::folderPart(*file));
+}
+
+void TForm1::open(const std::string& path)
+{
+    // Nothing is at risk when no opener can be started: the status line
+    // says so, not the box for errors that might have left things amiss.
+    try {
+        openDocument(path);
+    } catch (const pairsweep::OpenerError& error) {
+        ui->StatusBar1->setWholeText(openerFailedText(error.reason(), shownPath(error.program())));
+    }
 }
 
 void TForm1::popupKeepFileClick()

@@ -88,6 +88,8 @@ private:
     void PopupMenu1Popup();
     void popupOpenFileClick();
     void popupOpenDirClick();
+    // Hands the path to the opener; where none can be started, says so.
+    void open(const std::string& path);
     // Takes the selected row off the list, its file untouched.
     void popupKeepFileClick();
 

@@ -109,6 +109,19 @@ QString keptOutText(std::size_t rows)
     return number(rows) + " JPEG file(s) kept: off the list, and left untouched";
 }
 
+QString openerFailedText(pairsweep::OpenerError::Reason reason, const QString& program)
+{
+    switch (reason) {
+    case pairsweep::OpenerError::Reason::NotFound:
+        return "Nothing was opened: the desktop's opener " + program
+               + " is not installed (the package xdg-utils has it)";
+    case pairsweep::OpenerError::Reason::NotExecutable:
+        return "Nothing was opened: the desktop's opener " + program + " cannot be run";
+    case pairsweep::OpenerError::Reason::NotStarted: break;
+    }
+    return "Nothing was opened: the system could not start the desktop's opener " + program;
+}
+
 QString selectedStayedText(const QString& reason)
 {
     return "The selected file stayed: " + reason;

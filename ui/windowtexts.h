@@ -5,6 +5,7 @@
 // text where there is more to tell. Numbers are plain decimal digits.
 #pragma once
 
+#include "opener.h"
 #include "statustext.h"
 
 #include <QString>
@@ -55,6 +56,10 @@ QString subfoldersNotSearchedText(std::size_t folders);
 // Follows the count and total of the rows left once rows were taken off the
 // list: "2 JPEG file(s) kept: off the list, and left untouched".
 QString keptOutText(std::size_t rows);
+// Where the desktop's opener could not be started, for the reason given, and
+// what to do about it: "Nothing was opened: the desktop's opener xdg-open is
+// not installed (the package xdg-utils has it)".
+QString openerFailedText(pairsweep::OpenerError::Reason reason, const QString& program);
 // Follows the status text while a row that stayed in Clean is selected.
 QString selectedStayedText(const QString& reason);
 // Below the delete confirmation's own text: what goes and where the list was

@@ -241,15 +241,35 @@ private slots:
         QTRY_COMPARE(log(), QByteArray::fromStdString("1\n" + tree.path(name) + "\n1\n" + tree.root() + "/\n"));
     }
 
-    void aMissingOpenerReachesTheErrorBox()
+    // Where no opener can be started, nothing is at risk: the status line
+    // says so plainly, and no error box speaks of data corruption.
+    void anOpenerThatCannotBeStartedIsToldOnTheStatusLine_data()
     {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("not installed") << false
+                                       << QString(
+                                              "Nothing was opened: the desktop's opener %1 is not installed (the "
+                                              "package xdg-utils has it)")
+                                              .arg(pairsweep::kDesktopOpener);
+        QTest::newRow("not executable") << true << "Nothing was opened: the desktop's opener %1 cannot be run";
+    }
+
+    void anOpenerThatCannotBeStartedIsToldOnTheStatusLine()
+    {
+        QFETCH(bool, installed);
+        QFETCH(QString, status);
         TempTree tree;
         tree.file("a.jpg");
         tree.file("a.NEF", 1);
+        tree.folder("bin");
+        // Found along PATH, but without execute permission.
+        if (installed)
+            tree.file(std::string("bin/") + pairsweep::kDesktopOpener);
         QStringList errors;
         ScopedValue<decltype(TestApplication::errorBox)> errorBox(
             application().errorBox, [&](const QString&, const QString& text) { return errors << text, true; });
-        ScopedEnvironment path("PATH", tree.path("no-such-folder"));
+        ScopedEnvironment path("PATH", tree.path("bin"));
 
         WindowUnderTest form;
         form.menuOpener = [&](const QPoint& position) { form.PopupMenu1->popup(position); };
@@ -262,8 +282,9 @@ private slots:
         QTest::keyClick(form.PopupMenu1, Qt::Key_Down);
         QTest::keyClick(form.PopupMenu1, Qt::Key_Return);
 
-        QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors.front(), unhandledErrorText(QString("program file not found ") + pairsweep::kDesktopOpener));
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(form.StatusBar1->simpleText(),
+                 installed ? status.arg(q(tree.path(std::string("bin/") + pairsweep::kDesktopOpener))) : status);
         QCOMPARE(listedRows(form).size(), 1);
         QCOMPARE(form.lbFiles->selectionModel()->selectedIndexes().size(), 1);
     }
