@@ -12,6 +12,7 @@
 #include "placement.h"
 #include "removal.h"
 #include "removalrelay.h"
+#include "rowtip.h"
 #include "scan.h"
 #include "shownpath.h"
 #include "sizetext.h"
@@ -35,6 +36,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWindow>
 
@@ -120,6 +122,26 @@ TForm1::DeleteAnswer askDeleteConfirmation(QWidget* parent, const QString& detai
     return TForm1::DeleteAnswer::Cancel;
 }
 
+// Rows as wide as the list shows them, so that a long path is elided in its
+// middle and its file name stays in view, instead of running off the right.
+class RowsAsWideAsTheList : public QStyledItemDelegate {
+public:
+    explicit RowsAsWideAsTheList(QAbstractItemView& view)
+        : QStyledItemDelegate(&view)
+        , view_(view)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        hint.setWidth(std::min(hint.width(), view_.viewport()->width()));
+        return hint;
+    }
+
+private:
+    QAbstractItemView& view_;
+};
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -138,6 +160,9 @@ TForm1::TForm1(QWidget* parent)
 
         files_ = new FileListModel(this);
         ui->lbFiles->setModel(files_);
+        ui->lbFiles->setItemDelegate(new RowsAsWideAsTheList(*ui->lbFiles));
+        ui->lbFiles->setTextElideMode(Qt::ElideMiddle);
+        rowTip_ = new RowTip(this);
         operations_ = std::make_unique<WindowOperations>(*ui, *files_);
 
         // An editable combo box completes "cr" to "CRW" and adds typed text
@@ -177,6 +202,8 @@ TForm1::TForm1(QWidget* parent)
         // button's release, after lbFilesMouseUp (see eventFilter).
         connect(ui->lbFiles, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& position) { openPopupMenu(ui->lbFiles->viewport()->mapToGlobal(position)); });
+        // Moves over the rows, for the tip to follow the pointer.
+        ui->lbFiles->viewport()->setMouseTracking(true);
         ui->lbFiles->viewport()->installEventFilter(this);
         ui->lbFiles->installEventFilter(this);
         fitRowIcons();
@@ -210,6 +237,7 @@ void TForm1::ScanClick()
     // A scan started while another lets events through replaces it: the one
     // interrupted stops as soon as this one is done, adding nothing more.
     operations_->scanStarting();
+    rowTip_->forget();
     files_->clear();
     ui->Clean->setEnabled(false);
     TotalSize = 0;
@@ -287,6 +315,7 @@ void TForm1::CleanClick()
         removal_->stop();
         return;
     }
+    rowTip_->hide();
     const DeleteAnswer answer = confirmDelete();
     if (answer == DeleteAnswer::Cancel)
         return;
@@ -466,6 +495,7 @@ void TForm1::popupKeepFileClick()
     if (selected.isEmpty() || removal_)
         return;
     const int row = selected.constFirst().row();
+    rowTip_->hide();
     SettleOnExit settle{*files_};
     files_->removeAt(static_cast<std::size_t>(row));
     files_->settle();
@@ -506,6 +536,22 @@ void TForm1::fitRowIcons()
     // rows keep their height and the mark is never cut off.
     const int height = ui->lbFiles->fontMetrics().height();
     ui->lbFiles->setIconSize(QSize(height, height));
+}
+
+void TForm1::showRowTip(const QPoint& at, const QPoint& globalPosition)
+{
+    const QModelIndex entry = ui->lbFiles->indexAt(at);
+    if (!entry.isValid()) {
+        rowTip_->hide();
+        return;
+    }
+    const auto position = static_cast<std::size_t>(entry.row());
+    QString text = entry.data(Qt::DisplayRole).toString() + "\n"
+                   + QString::fromStdString(pairsweep::FormatSize(files_->sizeAt(position)));
+    const QString reason = entry.data(Qt::AccessibleDescriptionRole).toString();
+    if (!reason.isEmpty())
+        text += "\n" + reason;
+    rowTip_->showFor(entry.row(), files_->at(position), text, globalPosition);
 }
 
 std::optional<std::string> TForm1::selectedFile()
@@ -576,8 +622,33 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched != ui->lbFiles->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::ToolTip: {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        showRowTip(help->pos(), help->globalPos());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        // Onto another row the tip follows at once, as tooltips do once one
+        // shows; off the rows it goes.
+        if (rowTip_->row() < 0)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex entry = ui->lbFiles->indexAt(mouse->position().toPoint());
+        if (entry.row() != rowTip_->row())
+            showRowTip(mouse->position().toPoint(), mouse->globalPosition().toPoint());
+        return false;
+    }
+    case QEvent::Leave:
+    case QEvent::Wheel:
+    case QEvent::Hide: rowTip_->hide(); return false;
+    case QEvent::Resize:
+        // Rows are as wide as the list: they are laid out again at its new
+        // width.
+        ui->lbFiles->doItemsLayout();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        rowTip_->hide();
         // The list would change its selection on a right press (a Ctrl+right
         // press even deselects); the release decides instead.
         return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;

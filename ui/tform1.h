@@ -34,6 +34,7 @@ class FileListModel;
 class QMenu;
 class QScreen;
 class RemovalRelay;
+class RowTip;
 class WindowOperations;
 
 class TForm1 : public QWidget {
@@ -104,12 +105,15 @@ private:
     // Returns the folders it could not read, for the status line's tooltip.
     QString tellWhatTheScanMissed(const pairsweep::ScanResult& result, const std::string& folder);
     void fitRowIcons();
+    // The tooltip of the row at this point of the list, or none off a row.
+    void showRowTip(const QPoint& at, const QPoint& globalPosition);
     // While a row that stayed in Clean is selected, the status line tells why.
     void lbFilesSelectionChanged();
 
     std::unique_ptr<Ui::TForm1> ui;
     QMenu* PopupMenu1;
     FileListModel* files_;
+    RowTip* rowTip_;
     std::unique_ptr<WindowOperations> operations_;
     std::unique_ptr<AnchorLayout> anchors_;
     std::int64_t TotalSize = 0;

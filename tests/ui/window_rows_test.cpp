@@ -5,10 +5,20 @@
 // tooltip with the path, the size, the capture time and the photo.
 #include "windowtest.h"
 
+#include "capturefiles.h"
+#include "sizetext.h"
 #include "temptree.h"
 
+#include <QBuffer>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
 #include <QMap>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
+
+#include <unistd.h>
 
 using pairsweep::testing::TempTree;
 
@@ -39,6 +49,26 @@ struct ThreePairs {
     WindowUnderTest form;
     QStringList listed;
 };
+
+// A JPEG stream of a picture of one colour.
+std::string jpegOf(QSize size, Qt::GlobalColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes.toStdString();
+}
+
+// The tip of the row, as the pointer resting on it asks for it.
+void restOn(WindowUnderTest& form, int row)
+{
+    const QPoint at = form.lbFiles->visualRect(form.lbFiles->model()->index(row, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, form.lbFiles->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(form.lbFiles->viewport(), &help);
+}
 
 }  // namespace
 
@@ -125,6 +155,129 @@ private slots:
         form.popupKeepFile->trigger();
         QCOMPARE(listedRows(form), pairs.listed);
         QCOMPARE(form.StatusBar1->simpleText(), status);
+    }
+
+    // Under a long folder name the rows end in their file names: they are
+    // as wide as the list and elided in the middle, never cut off at the
+    // right, and the list never scrolls sideways.
+    void aLongPathIsElidedInTheMiddle()
+    {
+        TempTree tree;
+        const std::string folder =
+            "2026-12-20 Hochzeit M\u00fcller-L\u00fcdenscheidt Standesamt/NIKON D750 Body 2/DCIM/100NIKON";
+        for (std::size_t slash = 0; slash != std::string::npos;) {
+            slash = folder.find('/', slash + 1);
+            tree.folder(folder.substr(0, slash));
+        }
+        for (const char* name : {"DSC_0001", "DSC_0002"}) {
+            tree.file(folder + "/" + name + ".jpg", 10);
+            tree.file(folder + "/" + name + ".NEF", 1);
+        }
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.cbSubfolders->setChecked(true);
+        scanFolder(form, tree.root());
+        QCOMPARE(form.lbFiles->model()->rowCount(), 2);
+
+        const QString path = form.lbFiles->model()->index(0, 0).data().toString();
+        const int viewport = form.lbFiles->viewport()->width();
+        QVERIFY2(form.lbFiles->fontMetrics().horizontalAdvance(path) > viewport, "the path is longer than the list");
+        QCOMPARE(form.lbFiles->textElideMode(), Qt::ElideMiddle);
+        const QRect row = form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0));
+        QVERIFY2(row.width() <= viewport, qPrintable(QString("%1 > %2").arg(row.width()).arg(viewport)));
+        QCOMPARE(form.lbFiles->horizontalScrollBar()->maximum(), 0);
+        // What the row shows at that width keeps its file name.
+        const QString shown = form.lbFiles->fontMetrics().elidedText(path, Qt::ElideMiddle, row.width() - 8);
+        QVERIFY2(shown.endsWith(path.section('/', -1)) && shown.contains(QChar(0x2026)), qPrintable(shown));
+
+        // Wider, the rows follow.
+        form.resize(form.width() + 300, form.height());
+        QTRY_VERIFY(form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).width() > row.width());
+    }
+
+    void theTipShowsThePathTheSizeTheTimeAndThePhoto_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<int>("photoColour");  // Qt::GlobalColor, or 0 for none
+        QTest::newRow("the embedded picture") << "embedded"
+                                              << "Taken 2026-12-20 14:03:55" << int(Qt::red);
+        QTest::newRow("the photo scaled down") << "plain"
+                                               << "" << int(Qt::blue);
+        QTest::newRow("no JPEG stream") << "garbage"
+                                        << "" << 0;
+        QTest::newRow("gone since the scan") << "gone"
+                                             << "" << 0;
+        QTest::newRow("a folder since the scan") << "folder"
+                                                 << "" << 0;
+    }
+
+    void theTipShowsThePathTheSizeTheTimeAndThePhoto()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, taken);
+        QFETCH(int, photoColour);
+        TempTree tree;
+        // The photo is blue; the picture the camera embedded in it is red,
+        // to tell which of them shows.
+        const std::string photo = jpegOf(QSize(1200, 800), Qt::blue);
+        pairsweep::testing::ThumbnailLayout layout;
+        layout.time = "2026:12:20 14:03:55";
+        const std::string bytes =
+            file == "embedded"  ? pairsweep::testing::withExifThumbnail(photo, jpegOf(QSize(160, 120), Qt::red), layout)
+            : file == "garbage" ? std::string(5000, 'x')
+                                : photo;
+        tree.write("DSC_0001.jpg", bytes);
+        tree.file("DSC_0001.NEF", 1);
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        scanFolder(form, tree.root());
+        if (file == "gone" || file == "folder")
+            QCOMPARE(::unlink(tree.path("DSC_0001.jpg").c_str()), 0);
+        if (file == "folder")
+            tree.folder("DSC_0001.jpg");
+
+        auto* tip = childNamed<QFrame>(form, "rowTip");
+        auto* text = childNamed<QLabel>(form, "rowTipText");
+        auto* picture = childNamed<QLabel>(form, "rowTipPhoto");
+        QSignalSpy shown(tip, SIGNAL(lookShown()));
+        restOn(form, 0);
+        // The text shows at once; what must be read comes later, from
+        // another thread, and the window has not waited for it.
+        QVERIFY(tip->isVisible());
+        // The size as the status line writes sizes.
+        const QString base =
+            q(tree.path("DSC_0001.jpg")) + "\n" + q(pairsweep::FormatSize(static_cast<std::int64_t>(bytes.size())));
+        QCOMPARE(text->text(), base);
+        QVERIFY(picture->isHidden());
+        QVERIFY(shown.wait(5000));
+
+        QCOMPARE(text->text(), taken.isEmpty() ? base : base + "\n" + taken);
+        QCOMPARE(!picture->isHidden(), photoColour != 0);
+        if (photoColour != 0) {
+            const QImage image = picture->pixmap().toImage();
+            QVERIFY(image.width() <= 256 && image.height() <= 256);
+            QVERIFY(image.width() >= 120);
+            const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+            if (photoColour == int(Qt::red))
+                QVERIFY2(middle.red() > 200 && middle.blue() < 60, qPrintable(middle.name()));
+            else
+                QVERIFY2(middle.blue() > 200 && middle.red() < 60, qPrintable(middle.name()));
+        }
+        // Shown again, it needs no second reading.
+        tip->hide();
+        restOn(form, 0);
+        QCOMPARE(text->text(), taken.isEmpty() ? base : base + "\n" + taken);
+        QCOMPARE(!picture->isHidden(), photoColour != 0);
+
+        // Off the rows, it goes.
+        const QPoint below(10, form.lbFiles->viewport()->height() - 5);
+        QMouseEvent move(QEvent::MouseMove, below, form.lbFiles->viewport()->mapToGlobal(below), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.lbFiles->viewport(), &move);
+        QVERIFY(!tip->isVisible());
     }
 };
 
