@@ -82,11 +82,13 @@ PhotoLook readPhotoLook(const std::string& systemPath)
 }
 
 RowTip::RowTip(QWidget* parent)
-    : QFrame(parent, Qt::ToolTip | Qt::BypassGraphicsProxyWidget)
+    : QFrame(parent, Qt::ToolTip | Qt::BypassGraphicsProxyWidget | Qt::WindowTransparentForInput)
     , photo_(new QLabel(this))
     , text_(new QLabel(this))
 {
     setObjectName("rowTip");
+    // The pointer goes through it to the rows below, which it then follows.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     photo_->setObjectName("rowTipPhoto");
     text_->setObjectName("rowTipText");
     setForegroundRole(QPalette::ToolTipText);

@@ -24,6 +24,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -163,6 +164,11 @@ TForm1::TForm1(QWidget* parent)
         ui->lbFiles->setItemDelegate(new RowsAsWideAsTheList(*ui->lbFiles));
         ui->lbFiles->setTextElideMode(Qt::ElideMiddle);
         rowTip_ = new RowTip(this);
+        // Over the tip itself the list gets no moves of the pointer: where it
+        // is decides, looked at a few times a second while the tip shows.
+        tipFollow_ = new QTimer(this);
+        tipFollow_->setInterval(100);
+        connect(tipFollow_, &QTimer::timeout, this, &TForm1::followPointerWithRowTip);
         operations_ = std::make_unique<WindowOperations>(*ui, *files_);
 
         // An editable combo box completes "cr" to "CRW" and adds typed text
@@ -552,6 +558,23 @@ void TForm1::showRowTip(const QPoint& at, const QPoint& globalPosition)
     if (!reason.isEmpty())
         text += "\n" + reason;
     rowTip_->showFor(entry.row(), files_->at(position), text, globalPosition);
+    tipFollow_->start();
+}
+
+void TForm1::followPointerWithRowTip()
+{
+    if (!rowTip_->isVisible()) {
+        tipFollow_->stop();
+        return;
+    }
+    const QPoint global = QCursor::pos();
+    const QPoint at = ui->lbFiles->viewport()->mapFromGlobal(global);
+    if (!ui->lbFiles->viewport()->rect().contains(at)) {
+        rowTip_->hide();
+        tipFollow_->stop();
+    } else if (ui->lbFiles->indexAt(at).row() != rowTip_->row()) {
+        showRowTip(at, global);
+    }
 }
 
 std::optional<std::string> TForm1::selectedFile()
@@ -639,6 +662,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     case QEvent::Leave:
+        // Also where the pointer went onto the tip, which may lie over the
+        // list: the pointer's place decides.
+        followPointerWithRowTip();
+        return false;
     case QEvent::Wheel:
     case QEvent::Hide: rowTip_->hide(); return false;
     case QEvent::Resize:

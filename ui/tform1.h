@@ -35,6 +35,7 @@ class QMenu;
 class QScreen;
 class RemovalRelay;
 class RowTip;
+class QTimer;
 class WindowOperations;
 
 class TForm1 : public QWidget {
@@ -107,6 +108,8 @@ private:
     void fitRowIcons();
     // The tooltip of the row at this point of the list, or none off a row.
     void showRowTip(const QPoint& at, const QPoint& globalPosition);
+    // Moves the tip to the row under the pointer, or hides it off the rows.
+    void followPointerWithRowTip();
     // While a row that stayed in Clean is selected, the status line tells why.
     void lbFilesSelectionChanged();
 
@@ -114,6 +117,7 @@ private:
     QMenu* PopupMenu1;
     FileListModel* files_;
     RowTip* rowTip_;
+    QTimer* tipFollow_;
     std::unique_ptr<WindowOperations> operations_;
     std::unique_ptr<AnchorLayout> anchors_;
     std::int64_t TotalSize = 0;
