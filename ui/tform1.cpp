@@ -469,7 +469,8 @@ void TForm1::PopupMenu1Popup()
     const bool selected = selectedFile().has_value();
     ui->popupOpenFile->setEnabled(selected);
     ui->popupOpenDir->setEnabled(selected);
-    ui->popupKeepFile->setEnabled(selected);
+    // A scan still adding to the list counts and totals it as it goes.
+    ui->popupKeepFile->setEnabled(selected && scansRunning_ == 0);
 }
 
 void TForm1::popupOpenFileClick()
@@ -498,7 +499,7 @@ void TForm1::open(const std::string& path)
 void TForm1::popupKeepFileClick()
 {
     const QModelIndexList selected = ui->lbFiles->selectionModel()->selectedIndexes();
-    if (selected.isEmpty() || removal_)
+    if (selected.isEmpty() || removal_ || scansRunning_ > 0)
         return;
     const int row = selected.constFirst().row();
     rowTip_->hide();

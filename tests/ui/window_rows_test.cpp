@@ -157,6 +157,49 @@ private slots:
         QCOMPARE(form.StatusBar1->simpleText(), status);
     }
 
+    // While a scan still adds rows, counting and totalling them as it goes,
+    // no row is taken off: the count and total it ends with stay true.
+    void noRowIsKeptWhileAScanRuns()
+    {
+        TempTree tree;
+        tree.file("top.jpg", 100);
+        tree.file("top.NEF", 1);
+        for (const char* sub : {"s1", "s2"}) {
+            tree.folder(sub);
+            tree.file(std::string(sub) + "/p.jpg", 10);
+            tree.file(std::string(sub) + "/p.NEF", 1);
+        }
+        WindowUnderTest form;
+        form.menuOpener = [&](const QPoint& position) {
+            form.PopupMenu1->popup(position);
+            form.PopupMenu1->hide();
+        };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.cbSubfolders->setChecked(true);
+        form.editPath->setDirectory(tree.root());
+        bool tried = false, enabled = true;
+        const QMetaObject::Connection watch =
+            connect(form.StatusBar1, &StatusLine::simpleTextChanged, &form, [&](const QString& text) {
+                if (tried || !text.endsWith(" ... "))
+                    return;
+                tried = true;
+                QTimer::singleShot(0, &form, [&] {
+                    const QPoint at = form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center();
+                    QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {}, at);
+                    enabled = form.popupKeepFile->isEnabled();
+                    form.popupKeepFile->trigger();
+                    QTest::keyClick(form.lbFiles, Qt::Key_Delete);
+                });
+            });
+        QTest::mouseClick(form.Scan, Qt::LeftButton);
+        disconnect(watch);
+        QVERIFY(tried);
+        QVERIFY(!enabled);
+        QCOMPARE(form.lbFiles->model()->rowCount(), 3);
+        QCOMPARE(form.StatusBar1->simpleText(), QString("3 JPEG file(s) found. Total file size: 120 bytes"));
+    }
+
     // Under a long folder name the rows end in their file names: they are
     // as wide as the list and elided in the middle, never cut off at the
     // right, and the list never scrolls sideways.
