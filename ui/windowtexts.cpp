@@ -45,7 +45,7 @@ QString stoppedText(std::size_t notReached)
 
 QString otherMountTrashText(const QString& trash)
 {
-    return "the files moved to " + trash + " still take up room on that disk or card until its trash is emptied";
+    return "The files moved to " + trash + " still take up room on that disk or card until its trash is emptied";
 }
 
 QString deleteButtonsText()
