@@ -12,8 +12,8 @@
 //                                      a card named as cameras name it, listed
 //                                      and cleaned with "Match case" unticked,
 //                                      against pairsweep-cli -r -i
-//   window_bench tip FILE...           from the pointer resting on a row to its
-//                                      photo shown, per file
+//   window_bench tip FILE...           a row's photo in its tip, asked for at
+//                                      once and as the pointer rests on it
 //   window_bench stop FOLDER           Stop pressed 2 s into Clean: how long
 //                                      until it ends, and how many files went
 //                                      after the press (removals slowed)
@@ -24,12 +24,16 @@
 #include "scan.h"
 #include "tform1.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -427,40 +431,66 @@ int benchCamera(BenchWindow& mainWindow, const std::string& windowTree, const st
     return 0;
 }
 
-// From the pointer resting on the only row to its photo shown.
+// A row's tip, twice per file: asked for at once, timed from the request to
+// its photo shown; and as a user meets it, the pointer coming to rest on the
+// row and the tip asked for once the desktop's tooltip delay has passed,
+// timed from the rest to the photo read, and whether the tip then showed it
+// with its text.
 int benchTip(BenchWindow& mainWindow, const std::vector<std::string>& files)
 {
     const Controls form(mainWindow);
     auto* list = mainWindow.findChild<QListView*>("lbFiles");
     auto* tip = mainWindow.findChild<RowTip*>("rowTip");
+    auto* picture = mainWindow.findChild<QLabel*>("rowTipPhoto");
+    const int delay = QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
     for (const std::string& file : files) {
         const std::size_t slash = file.rfind('/');
         form.editPath->setDirectory(file.substr(0, slash));
-        form.Scan->click();
-        int row = -1;
-        for (std::size_t i = 0; i < form.files->count(); ++i)
-            if (form.files->at(i) == file)
-                row = static_cast<int>(i);
-        if (row < 0) {
-            std::fprintf(stderr, "window_bench tip: %s is not listed\n", file.c_str());
-            return 1;
+        for (const bool rested : {false, true}) {
+            // A new scan: nothing is read yet.
+            form.Scan->click();
+            int row = -1;
+            for (std::size_t i = 0; i < form.files->count(); ++i)
+                if (form.files->at(i) == file)
+                    row = static_cast<int>(i);
+            if (row < 0) {
+                std::fprintf(stderr, "window_bench tip: %s is not listed\n", file.c_str());
+                return 1;
+            }
+            bool read = false;
+            QElapsedTimer time;
+            QObject::connect(tip, &RowTip::lookRead, [&read] { read = true; });
+            const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+            const QPoint global = list->viewport()->mapToGlobal(at);
+            QHelpEvent help(QEvent::ToolTip, at, global);
+            if (!rested) {
+                time.start();
+                QCoreApplication::sendEvent(list->viewport(), &help);
+                const double text = static_cast<double>(time.nsecsElapsed()) / 1e6;
+                while (!read && time.elapsed() < 10000)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                std::printf("tip: %s: asked at once: text in %.1f ms, photo in %.1f ms\n", file.c_str(), text,
+                            static_cast<double>(time.nsecsElapsed()) / 1e6);
+            } else {
+                QCursor::setPos(global);
+                QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                time.start();
+                QCoreApplication::sendEvent(list->viewport(), &move);
+                double readAt = -1;
+                while (time.elapsed() < delay) {
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                    if (read && readAt < 0)
+                        readAt = static_cast<double>(time.nsecsElapsed()) / 1e6;
+                }
+                QCoreApplication::sendEvent(list->viewport(), &help);
+                std::printf(
+                    "tip: %s: rested on: photo read %.1f ms after the pointer came to rest; the tip, asked for "
+                    "%d ms after, showed it %s\n",
+                    file.c_str(), readAt, delay, picture->isHidden() ? "only later" : "with its text at once");
+            }
+            tip->disconnect();
+            tip->hide();
         }
-        // Not yet read: every photo is read from the disk's cache, as one
-        // just looked at in a file manager is.
-        bool shown = false;
-        QObject::connect(tip, &RowTip::lookShown, [&shown] { shown = true; });
-        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
-        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
-        QElapsedTimer time;
-        time.start();
-        QCoreApplication::sendEvent(list->viewport(), &help);
-        const qint64 text = time.nsecsElapsed();
-        while (!shown && time.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        std::printf("tip: %s: text in %.1f ms, photo in %.1f ms\n", file.c_str(), static_cast<double>(text) / 1e6,
-                    static_cast<double>(time.nsecsElapsed()) / 1e6);
-        tip->disconnect();
-        tip->hide();
     }
     return 0;
 }

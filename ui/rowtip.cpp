@@ -117,31 +117,46 @@ void RowTip::showFor(int row, const std::string& systemPath, const QString& text
     row_ = row;
     path_ = systemPath;
     baseText_ = text;
-    const QByteArray key = QByteArray::fromStdString(systemPath);
-    const auto known = looks_.constFind(key);
+    const auto known = looks_.constFind(QByteArray::fromStdString(systemPath));
     show(known == looks_.constEnd() ? PhotoLook{} : *known);
     place(globalPosition);
     QFrame::show();
     raise();
-    if (known != looks_.constEnd())
+    if (known == looks_.constEnd())
+        read(systemPath);
+}
+
+void RowTip::readAhead(const std::string& systemPath)
+{
+    read(systemPath);
+}
+
+void RowTip::read(const std::string& systemPath)
+{
+    const QByteArray key = QByteArray::fromStdString(systemPath);
+    if (looks_.contains(key) || reading_.contains(key))
         return;
-    // Only the photo now in view is worth the wait: one asked for before it
-    // and not yet begun is dropped.
-    readers_.clear();
+    reading_.insert(key);
+    const unsigned asked = ++*asked_;
     const QPointer<RowTip> tip(this);
-    readers_.start([tip, systemPath, key] {
-        const PhotoLook look = readPhotoLook(systemPath);
+    const unsigned generation = generation_;
+    readers_.start([tip, systemPath, key, asked, generation, latest = asked_] {
+        // Asked for long before the rows the pointer rests on now: not worth
+        // the time on a slow card.
+        const bool stale = *latest - asked >= kReadsWorthWaitingFor;
+        const PhotoLook look = stale ? PhotoLook{} : readPhotoLook(systemPath);
         QMetaObject::invokeMethod(
             tip.data(),
-            [tip, key, look] {
-                if (!tip)
+            [tip, key, look, stale, generation] {
+                if (!tip || generation != tip->generation_)
+                    return;
+                tip->reading_.remove(key);
+                if (stale)
                     return;
                 tip->looks_.insert(key, look);
-                if (tip->isVisible() && QByteArray::fromStdString(tip->path_) == key) {
+                if (tip->isVisible() && QByteArray::fromStdString(tip->path_) == key)
                     tip->show(look);
-                    tip->adjustSize();
-                }
-                emit tip->lookShown();
+                emit tip->lookRead();
             },
             Qt::QueuedConnection);
     });
@@ -150,6 +165,8 @@ void RowTip::showFor(int row, const std::string& systemPath, const QString& text
 void RowTip::forget()
 {
     readers_.clear();
+    ++generation_;
+    reading_.clear();
     looks_.clear();
     hide();
 }

@@ -12,10 +12,13 @@
 #include <QHash>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -43,16 +46,23 @@ public:
     // Shows the tip of the row at this position, its text now and its photo
     // once read, near the pointer's global position.
     void showFor(int row, const std::string& systemPath, const QString& text, const QPoint& globalPosition);
+    // Reads the photo of a row the pointer has come to rest on, before its
+    // tip is asked for, so that the tip shows it at once.
+    void readAhead(const std::string& systemPath);
     // The row whose tip shows; -1 when none does.
     int row() const { return isVisible() ? row_ : -1; }
     // The photos read so far belong to the list as it was.
     void forget();
 
 signals:
-    // A photo's look has been read and shown (or found to have none).
-    void lookShown();
+    // A photo's look has been read (or found to have none), and shown if its
+    // tip shows.
+    void lookRead();
 
 private:
+    // Reads the photo on a thread of the readers', unless it is known or
+    // being read.
+    void read(const std::string& systemPath);
     void show(const PhotoLook& look);
     void place(const QPoint& globalPosition);
 
@@ -62,6 +72,12 @@ private:
     std::string path_;
     int row_ = -1;
     QHash<QByteArray, PhotoLook> looks_;  // by path, since the list was made
+    QSet<QByteArray> reading_;
+    // Reads asked for so far, which a read not yet begun compares itself
+    // with; and the list's generation, which a read's result must match.
+    std::shared_ptr<std::atomic<unsigned>> asked_ = std::make_shared<std::atomic<unsigned>>(0);
+    static constexpr unsigned kReadsWorthWaitingFor = 4;
+    unsigned generation_ = 0;
     // Photos are read two at a time at most; one that hangs on a dead share
     // holds only its own thread.
     QThreadPool readers_;

@@ -169,6 +169,14 @@ TForm1::TForm1(QWidget* parent)
         tipFollow_ = new QTimer(this);
         tipFollow_->setInterval(100);
         connect(tipFollow_, &QTimer::timeout, this, &TForm1::followPointerWithRowTip);
+        restOnRow_ = new QTimer(this);
+        restOnRow_->setSingleShot(true);
+        restOnRow_->setInterval(kRestMilliseconds);
+        connect(restOnRow_, &QTimer::timeout, this, [this] {
+            const QModelIndex entry = ui->lbFiles->indexAt(ui->lbFiles->viewport()->mapFromGlobal(QCursor::pos()));
+            if (entry.isValid() && !removal_)
+                rowTip_->readAhead(files_->at(static_cast<std::size_t>(entry.row())));
+        });
         operations_ = std::make_unique<WindowOperations>(*ui, *files_);
 
         // An editable combo box completes "cr" to "CRW" and adds typed text
@@ -652,6 +660,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::MouseMove: {
+        // Where the pointer comes to rest, the photo is read before its tip
+        // is asked for.
+        restOnRow_->start();
         // Onto another row the tip follows at once, as tooltips do once one
         // shows; off the rows it goes.
         if (rowTip_->row() < 0)

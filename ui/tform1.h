@@ -118,6 +118,9 @@ private:
     FileListModel* files_;
     RowTip* rowTip_;
     QTimer* tipFollow_;
+    // How long the pointer stays on a row before its photo is read ahead.
+    QTimer* restOnRow_;
+    static constexpr int kRestMilliseconds = 150;
     std::unique_ptr<WindowOperations> operations_;
     std::unique_ptr<AnchorLayout> anchors_;
     std::int64_t TotalSize = 0;

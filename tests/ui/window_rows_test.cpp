@@ -10,6 +10,7 @@
 #include "temptree.h"
 
 #include <QBuffer>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -200,6 +201,35 @@ private slots:
         QCOMPARE(form.StatusBar1->simpleText(), QString("3 JPEG file(s) found. Total file size: 120 bytes"));
     }
 
+    // Where the pointer comes to rest on a row, its photo is read before its
+    // tip is asked for: the tip shows it at once.
+    void aPhotoRestedOnIsReadBeforeItsTipIsAskedFor()
+    {
+        TempTree tree;
+        tree.write("DSC_0001.jpg", jpegOf(QSize(1200, 800), Qt::blue));
+        tree.file("DSC_0001.NEF", 1);
+        WindowUnderTest form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        scanFolder(form, tree.root());
+        auto* tip = childNamed<QFrame>(form, "rowTip");
+        auto* picture = childNamed<QLabel>(form, "rowTipPhoto");
+        QSignalSpy read(tip, SIGNAL(lookRead()));
+
+        const QPoint at = form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center();
+        const QPoint global = form.lbFiles->viewport()->mapToGlobal(at);
+        QCursor::setPos(global);
+        QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.lbFiles->viewport(), &move);
+        QVERIFY(read.wait(5000));
+        QVERIFY(!tip->isVisible());
+
+        restOn(form, 0);
+        QVERIFY(tip->isVisible());
+        QVERIFY(!picture->isHidden());
+        QCOMPARE(read.count(), 1);
+    }
+
     // Under a long folder name the rows end in their file names: they are
     // as wide as the list and elided in the middle, never cut off at the
     // right, and the list never scrolls sideways.
@@ -285,7 +315,7 @@ private slots:
         auto* tip = childNamed<QFrame>(form, "rowTip");
         auto* text = childNamed<QLabel>(form, "rowTipText");
         auto* picture = childNamed<QLabel>(form, "rowTipPhoto");
-        QSignalSpy shown(tip, SIGNAL(lookShown()));
+        QSignalSpy shown(tip, SIGNAL(lookRead()));
         restOn(form, 0);
         // The text shows at once; what must be read comes later, from
         // another thread, and the window has not waited for it.
