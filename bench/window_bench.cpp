@@ -490,6 +490,14 @@ int benchTip(BenchWindow& mainWindow, const std::vector<std::string>& files)
             }
             tip->disconnect();
             tip->hide();
+            // Away from the list, and long enough for the toolkit to have
+            // forgotten the tip: within 2 s of one, it asks for the next
+            // after 20 ms, not after its delay, and the read begins then.
+            QCursor::setPos(mainWindow.mapToGlobal(QPoint(-100, -100)));
+            QElapsedTimer away;
+            away.start();
+            while (away.elapsed() < 2500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
     }
     return 0;
