@@ -8,17 +8,32 @@
 //   window_bench scan TREE CLI RUNS
 //   window_bench clean TREE_FOR_WINDOW TREE_FOR_LOOP TREE_FOR_CHECKED_LOOP [loop-first]
 //   window_bench answers FOLDER        (QT_QPA_PLATFORM=xcb, DISPLAY set)
+//   window_bench camera TREE_FOR_WINDOW TREE_FOR_CLI CLI [cli-first]
+//                                      a card named as cameras name it, listed
+//                                      and cleaned with "Match case" unticked,
+//                                      against pairsweep-cli -r -i
+//   window_bench tip FILE...           a row's photo in its tip, asked for at
+//                                      once and as the pointer rests on it
+//   window_bench stop FOLDER           Stop pressed 2 s into Clean: how long
+//                                      until it ends, and how many files went
+//                                      after the press (removals slowed)
 #include "application.h"
 #include "directoryedit.h"
 #include "filelistmodel.h"
+#include "rowtip.h"
 #include "scan.h"
 #include "tform1.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,6 +60,15 @@
 extern char** environ;
 
 namespace {
+
+// The real window, whose delete confirmation is answered without a box.
+class BenchWindow : public TForm1 {
+public:
+    DeleteAnswer answer = DeleteAnswer::Yes;
+
+protected:
+    DeleteAnswer confirmDelete() override { return answer; }
+};
 
 // The window's controls, found by their object names.
 struct Controls {
@@ -77,15 +101,18 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void runCli(const std::string& cli, const std::string& tree)
+void runCli(const std::string& cli, const std::string& tree, std::vector<const char*> options = {"-r"})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {cli.c_str(), "-r", tree.c_str(), nullptr};
+    std::vector<const char*> argv{cli.c_str()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(tree.c_str());
+    argv.push_back(nullptr);
     pid_t pid;
-    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+    if (posix_spawn(&pid, cli.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) {
         std::perror("posix_spawn");
         std::exit(1);
     }
@@ -142,7 +169,6 @@ int benchClean(TForm1& mainWindow, const std::string& windowTree, const std::str
     form.editPath->setDirectory(windowTree);
     form.Scan->click();
     const std::size_t listed = form.files->count();
-    mainWindow.confirmDelete = [] { return true; };
 
     ListOnly list;
     pairsweep::ScanFolder(loopTree, list, list, list);
@@ -339,7 +365,6 @@ int benchAnswers(TForm1& mainWindow, const std::string& folder)
     form.editPath->setDirectory(folder);
     form.Scan->click();
     const std::size_t listed = form.files->count();
-    mainWindow.confirmDelete = [] { return true; };
     // Settled on the desktop: mapped, framed, painted.
     QElapsedTimer settling;
     settling.start();
@@ -374,26 +399,164 @@ int benchAnswers(TForm1& mainWindow, const std::string& folder)
     return 0;
 }
 
+// A card named as cameras name it: listed and cleaned by the window with
+// "Match case" unticked, and by pairsweep-cli -r -i (listing, then
+// --delete --yes), on two copies of the same tree.
+int benchCamera(BenchWindow& mainWindow, const std::string& windowTree, const std::string& cliTree,
+                const std::string& cli, bool cliFirst)
+{
+    const Controls form(mainWindow);
+    mainWindow.findChild<QCheckBox*>("cbMatchCase")->setChecked(false);
+    form.cbSubfolders->setChecked(true);
+    form.editPath->setDirectory(windowTree);
+    mainWindow.answer = TForm1::DeleteAnswer::Yes;
+    double cliScan = 0, cliClean = 0;
+    auto runHeadless = [&] {
+        cliScan = seconds([&] { runCli(cli, cliTree, {"-r", "-i"}); });
+        cliClean = seconds([&] { runCli(cli, cliTree, {"-r", "-i", "--delete", "--yes"}); });
+    };
+    if (cliFirst)
+        runHeadless();
+    const double windowScan = seconds([&] { form.Scan->click(); });
+    const std::size_t listed = form.files->count();
+    const double windowClean = seconds([&] { form.Clean->click(); });
+    const std::size_t left = form.files->count();
+    if (!cliFirst)
+        runHeadless();
+    std::printf("camera: window listed %zu in %.1f ms, cleaned them in %.1f ms (%zu left)\n", listed, windowScan * 1e3,
+                windowClean * 1e3, left);
+    std::printf("camera: cli -r -i listed in %.1f ms; -r -i --delete --yes (listing included) in %.1f ms\n",
+                cliScan * 1e3, cliClean * 1e3);
+    std::printf("camera: ratios scan %.3f clean %.3f\n", windowScan / cliScan, (windowScan + windowClean) / cliClean);
+    return 0;
+}
+
+// A row's tip, twice per file: asked for at once, timed from the request to
+// its photo shown; and as a user meets it, the pointer coming to rest on the
+// row and the tip asked for once the desktop's tooltip delay has passed,
+// timed from the rest to the photo read, and whether the tip then showed it
+// with its text.
+int benchTip(BenchWindow& mainWindow, const std::vector<std::string>& files)
+{
+    const Controls form(mainWindow);
+    auto* list = mainWindow.findChild<QListView*>("lbFiles");
+    auto* tip = mainWindow.findChild<RowTip*>("rowTip");
+    auto* picture = mainWindow.findChild<QLabel*>("rowTipPhoto");
+    const int delay = QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay);
+    for (const std::string& file : files) {
+        const std::size_t slash = file.rfind('/');
+        form.editPath->setDirectory(file.substr(0, slash));
+        for (const bool rested : {false, true}) {
+            // A new scan: nothing is read yet.
+            form.Scan->click();
+            int row = -1;
+            for (std::size_t i = 0; i < form.files->count(); ++i)
+                if (form.files->at(i) == file)
+                    row = static_cast<int>(i);
+            if (row < 0) {
+                std::fprintf(stderr, "window_bench tip: %s is not listed\n", file.c_str());
+                return 1;
+            }
+            bool read = false;
+            QElapsedTimer time;
+            QObject::connect(tip, &RowTip::lookRead, [&read] { read = true; });
+            const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+            const QPoint global = list->viewport()->mapToGlobal(at);
+            QHelpEvent help(QEvent::ToolTip, at, global);
+            if (!rested) {
+                time.start();
+                QCoreApplication::sendEvent(list->viewport(), &help);
+                const double text = static_cast<double>(time.nsecsElapsed()) / 1e6;
+                while (!read && time.elapsed() < 10000)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                std::printf("tip: %s: asked at once: text in %.1f ms, photo in %.1f ms\n", file.c_str(), text,
+                            static_cast<double>(time.nsecsElapsed()) / 1e6);
+            } else {
+                QCursor::setPos(global);
+                QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                time.start();
+                QCoreApplication::sendEvent(list->viewport(), &move);
+                double readAt = -1;
+                while (time.elapsed() < delay) {
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                    if (read && readAt < 0)
+                        readAt = static_cast<double>(time.nsecsElapsed()) / 1e6;
+                }
+                QCoreApplication::sendEvent(list->viewport(), &help);
+                std::printf(
+                    "tip: %s: rested on: photo read %.1f ms after the pointer came to rest; the tip, asked for "
+                    "%d ms after, showed it %s\n",
+                    file.c_str(), readAt, delay, picture->isHidden() ? "only later" : "with its text at once");
+            }
+            tip->disconnect();
+            tip->hide();
+            // Away from the list, and long enough for the toolkit to have
+            // forgotten the tip: within 2 s of one, it asks for the next
+            // after 20 ms, not after its delay, and the read begins then.
+            QCursor::setPos(mainWindow.mapToGlobal(QPoint(-100, -100)));
+            QElapsedTimer away;
+            away.start();
+            while (away.elapsed() < 2500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+    return 0;
+}
+
+// Stop pressed 2 s into Clean, whose every removal is slowed: how long from
+// the press to Clean's end, and how many files went after it.
+int benchStop(BenchWindow& mainWindow, const std::string& folder)
+{
+    const Controls form(mainWindow);
+    form.editPath->setDirectory(folder);
+    form.Scan->click();
+    const std::size_t listed = form.files->count();
+    std::size_t leftAtPress = 0;
+    QElapsedTimer sincePress;
+    QTimer::singleShot(2000, [&] {
+        leftAtPress = form.files->count();
+        sincePress.start();
+        form.Clean->click();  // reads Stop
+    });
+    form.Clean->click();
+    const qint64 toEnd = sincePress.elapsed();
+    std::printf(
+        "stop: %zu listed, %zu left at the press 2000 ms in (%.0f ms a file so far), %zu left at the end; "
+        "Clean ended %lld ms after Stop\n",
+        listed, leftAtPress, 2000.0 / static_cast<double>(std::max<std::size_t>(listed - leftAtPress, 1)),
+        form.files->count(), static_cast<long long>(toEnd));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const bool answers = argc == 3 && std::string(argv[1]) == "answers";
-    if (argc < 5 && !answers) {
+    const std::string given = argc > 1 ? argv[1] : "";
+    const bool answers = argc == 3 && given == "answers";
+    const bool shortForm = answers || (argc >= 3 && (given == "tip" || given == "stop"));
+    if (argc < 5 && !shortForm) {
         std::fprintf(stderr,
                      "usage: window_bench scan TREE CLI RUNS | clean TREE_FOR_WINDOW TREE_FOR_LOOP "
-                     "TREE_FOR_CHECKED_LOOP [loop-first] | answers FOLDER\n");
+                     "TREE_FOR_CHECKED_LOOP [loop-first] | answers FOLDER | camera TREE_FOR_WINDOW TREE_FOR_CLI CLI "
+                     "| tip FILE... | stop FOLDER\n");
         return 2;
     }
     int qtArgc = 1;
     Application application(qtArgc, argv);
-    TForm1 form;
+    BenchWindow form;
     form.show();
     QCoreApplication::processEvents();
     const std::string mode = argv[1];
     if (answers)
         return benchAnswers(form, argv[2]);
+    if (mode == "camera")
+        return benchCamera(form, argv[2], argv[3], argv[4], argc > 5 && std::string(argv[5]) == "cli-first");
+    if (mode == "tip")
+        return benchTip(form, std::vector<std::string>(argv + 2, argv + argc));
+    if (mode == "stop")
+        return benchStop(form, argv[2]);
     if (mode == "scan")
         return benchScan(form, argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 7);
     return benchClean(form, argv[2], argv[3], argv[4], argc > 5 && std::string(argv[5]) == "loop-first");

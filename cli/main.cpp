@@ -126,10 +126,10 @@ int actOnListed(ConsoleFrontEnd& console)
 void tellWhatTheScanPassedOver(ConsoleFrontEnd& console, const pairsweep::ScanResult& result)
 {
     if (result.otherJpegNames > 0)
-        std::fprintf(stderr,
-                     "pairsweep-cli: %zu file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is "
-                     "taken without -i; -i (--ignore-case) takes every spelling\n",
-                     result.otherJpegNames);
+        std::fprintf(stderr, "pairsweep-cli: %s\n",
+                     pairsweep::otherJpegNamesText(result.otherJpegNames, "without -i",
+                                                   "-i (--ignore-case) takes every spelling")
+                         .c_str());
     const pairsweep::MatchRule rule = console.rule();
     if (result.count > 0 || !rule.listsJpegFiles())
         return;

@@ -46,10 +46,10 @@ bool openDocument(const std::string& path, const std::string& opener)
     const char* searchPath = std::getenv("PATH");
     const std::string program = findProgram(opener, searchPath ? searchPath : "");
     if (program.empty())
-        throw OpenerError("program file not found " + opener);
+        throw OpenerError(OpenerError::Reason::NotFound, opener, "program file not found " + opener);
     struct stat status {};
     if (stat(program.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || access(program.c_str(), X_OK) != 0)
-        throw OpenerError("can not execute " + program);
+        throw OpenerError(OpenerError::Reason::NotExecutable, program, "can not execute " + program);
 
     char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(path.c_str()), nullptr};
 
@@ -57,7 +57,7 @@ bool openDocument(const std::string& path, const std::string& opener)
     // handed to init and never waits to be reaped by us.
     const pid_t middle = fork();
     if (middle < 0)
-        throw OpenerError("Failed to Fork process");
+        throw OpenerError(OpenerError::Reason::NotStarted, program, "Failed to Fork process");
     if (middle == 0) {
         const pid_t opened = fork();
         if (opened == 0) {
@@ -70,7 +70,7 @@ bool openDocument(const std::string& path, const std::string& opener)
     while (waitpid(middle, &middleStatus, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(middleStatus) || WEXITSTATUS(middleStatus) != 0)
-        throw OpenerError("Failed to Fork process");
+        throw OpenerError(OpenerError::Reason::NotStarted, program, "Failed to Fork process");
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pairsweep {
 
@@ -17,10 +18,24 @@ inline constexpr const char* kDesktopOpener = "xdg-open";
 #endif
 
 // Why the opener could not be started: "program file not found …",
-// "can not execute …" or "Failed to Fork process".
+// "can not execute …" or "Failed to Fork process", with which of them it is
+// and the program meant.
 class OpenerError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Reason { NotFound, NotExecutable, NotStarted };
+    OpenerError(Reason reason, std::string program, const std::string& message)
+        : std::runtime_error(message)
+        , reason_(reason)
+        , program_(std::move(program))
+    {
+    }
+    Reason reason() const { return reason_; }
+    // The name looked for along PATH, or the path found.
+    const std::string& program() const { return program_; }
+
+private:
+    Reason reason_;
+    std::string program_;
 };
 
 // The first folder of searchPath (":"-separated, an empty entry meaning the

@@ -76,6 +76,7 @@ private:
             foundText(listing.rule->listedKind(), sink_.count() - sidecars_, result_.totalSize, sidecars_));
 
         if (!request_.includeSubfolders()) {
+            result_.subfoldersNotSearched += listing.subfolders.size();
             ahead_.skipBelow(node);
             return true;
         }

@@ -73,6 +73,9 @@ struct ScanResult {
     // an errno value, or kFolderReplaced.
     std::size_t unreadableFolders = 0;
     int firstUnreadableError = 0;
+    // Subfolders that would have been entered (real folders, not hidden, not
+    // links) of folders whose subfolders were not to be searched.
+    std::size_t subfoldersNotSearched = 0;
 };
 
 // Scans the folder (system bytes, need not end in "/"; empty means "/"),

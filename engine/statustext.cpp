@@ -65,6 +65,12 @@ std::string unlikelyExtensionText(const std::string& extension)
     return text;
 }
 
+std::string otherJpegNamesText(std::size_t names, const std::string& when, const std::string& remedy)
+{
+    return std::to_string(names) + " file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is taken "
+           + when + "; " + remedy;
+}
+
 std::string removedText(const char* kind, std::size_t count, Removal removal, std::size_t sidecars)
 {
     return files(kind, count, sidecars) + (removal == Removal::Trash ? " moved to the trash" : " deleted");

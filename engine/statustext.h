@@ -25,6 +25,12 @@ std::string foundText(const char* kind, std::size_t count, std::int64_t totalSiz
 // NEF'. Empty for an extension that may well be meant.
 std::string unlikelyExtensionText(const std::string& extension);
 
+// Follows a scan's count and total where files were passed over for the case
+// of their names' ending, with when that is and what the front end offers to
+// take them: "3 file name(s) end in .JPG, .jpeg or the like: only .jpg in
+// lower case is taken WHEN; REMEDY".
+std::string otherJpegNamesText(std::size_t names, const std::string& when, const std::string& remedy);
+
 enum class Removal { Delete, Trash };
 // "12 JPEG file(s) deleted", "3 RAW file(s) moved to the trash", "3 RAW
 // file(s) and 2 sidecar file(s) moved to the trash"

@@ -54,6 +54,7 @@ AnchorLayout::AnchorLayout(QWidget* form)
         item.fitHeight = child->property("autoSize").toBool();
         item.fitWidth = item.fitHeight
                         && (qobject_cast<QCheckBox*>(child) != nullptr || qobject_cast<QPushButton*>(child) != nullptr);
+        item.wrapBelow = child->property("wrapBelow").toString();
         for (const QString& anchor : anchors.split(',', Qt::SkipEmptyParts)) {
             const QString edge = anchor.trimmed();
             item.left |= edge == "akLeft";
@@ -63,19 +64,53 @@ AnchorLayout::AnchorLayout(QWidget* form)
         }
         items_.push_back(item);
     }
-    // Top to bottom, so that a control pushed down pushes those below it in
-    // turn.
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const Item& a, const Item& b) { return a.design.top() < b.design.top(); });
 }
 
 void AnchorLayout::apply()
+{
+    std::vector<QRect> designs;
+    designs.reserve(items_.size());
+    for (const Item& item : items_)
+        designs.push_back(item.design);
+    std::vector<QRect> places = layOut(designs);
+    // A control that would stick out past the right edge goes below the
+    // control it names, on a row of its own that pushes the rows under it
+    // down: its caption is never cut off.
+    bool wrapped = false;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        if (!item.widget || item.wrapBelow.isEmpty() || places[i].right() < form_->width())
+            continue;
+        for (std::size_t below = 0; below < items_.size(); ++below) {
+            if (!items_[below].widget || items_[below].widget->objectName() != item.wrapBelow)
+                continue;
+            const QRect& under = items_[below].design;
+            designs[i] = QRect(under.left(), under.bottom() + 1, item.design.width(), item.design.height());
+            wrapped = true;
+        }
+    }
+    if (wrapped)
+        places = layOut(designs);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].widget)
+            items_[i].widget->setGeometry(places[i]);
+}
+
+std::vector<QRect> AnchorLayout::layOut(const std::vector<QRect>& designs) const
 {
     const int dw = form_->width() - design_.width();
     const int dh = form_->height() - design_.height();
     constexpr int kGap = 8;
     // Between rows pushed apart, half a line of text.
     const int rowGap = std::max(6, form_->fontMetrics().height() / 2);
+
+    // Top to bottom, so that a control pushed down pushes those below it in
+    // turn.
+    std::vector<std::size_t> order(items_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&designs](std::size_t a, std::size_t b) { return designs[a].top() < designs[b].top(); });
 
     // The control along the bottom first: the others stop short of it.
     int bottomLimit = form_->height();
@@ -91,11 +126,12 @@ void AnchorLayout::apply()
         bottomLimit = std::min(bottomLimit, places[i].top() - rowGap + 1);
     }
 
-    for (std::size_t i = 0; i < items_.size(); ++i) {
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const std::size_t i = order[at];
         const Item& item = items_[i];
         if (!item.widget || item.alongBottom)
             continue;
-        QRect place = item.design;
+        QRect place = designs[i];
         // An edge anchored on both sides stretches; anchored only on the
         // far side, the control moves.
         if (item.right)
@@ -111,9 +147,10 @@ void AnchorLayout::apply()
         }
         // Pushed below any control above it that grew into it; anchored to
         // the bottom, it keeps its bottom edge and gives up height.
-        for (std::size_t above = 0; above < i; ++above) {
+        for (std::size_t before = 0; before < at; ++before) {
+            const std::size_t above = order[before];
             const Item& other = items_[above];
-            if (!other.widget || other.alongBottom || other.design.bottom() >= item.design.top()
+            if (!other.widget || other.alongBottom || designs[above].bottom() >= designs[i].top()
                 || !overlapsAcross(places[above], place))
                 continue;
             const int overlap = places[above].bottom() + rowGap - place.top() + 1;
@@ -137,14 +174,14 @@ void AnchorLayout::apply()
 
     // A control grown to fit its text pushes the controls beside it on its
     // right as far as it must, so that none covers its caption.
-    for (std::size_t grown = 0; grown < items_.size(); ++grown) {
+    for (const std::size_t grown : order) {
         const Item& item = items_[grown];
-        if (!item.widget || !item.fitWidth || places[grown].width() <= item.design.width())
+        if (!item.widget || !item.fitWidth || places[grown].width() <= designs[grown].width())
             continue;
-        for (std::size_t beside = 0; beside < items_.size(); ++beside) {
+        for (const std::size_t beside : order) {
             QRect& other = places[beside];
             const Item& neighbour = items_[beside];
-            if (!neighbour.widget || neighbour.alongBottom || neighbour.design.left() <= item.design.right()
+            if (!neighbour.widget || neighbour.alongBottom || designs[beside].left() <= designs[grown].right()
                 || !overlapsAlong(other, places[grown]))
                 continue;
             const int overlap = places[grown].right() + kGap - other.left();
@@ -152,8 +189,5 @@ void AnchorLayout::apply()
                 other.moveLeft(other.left() + overlap);
         }
     }
-
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        if (items_[i].widget)
-            items_[i].widget->setGeometry(places[i]);
+    return places;
 }

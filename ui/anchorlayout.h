@@ -13,11 +13,15 @@
 //
 // A control that grew pushes the controls beside it on its right, and those
 // below it, as far as it must so that none covers it; a control anchored to
-// the bottom edge never reaches into the control along the bottom.
+// the bottom edge never reaches into the control along the bottom. A control
+// whose "wrapBelow" names another, and that would stick out past the right
+// edge, goes right below that other control instead, pushing what is under
+// it down.
 #pragma once
 
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <vector>
@@ -36,7 +40,10 @@ private:
         bool left = false, top = false, right = false, bottom = false;
         bool alongBottom = false;
         bool fitHeight = false, fitWidth = false;
+        QString wrapBelow;  // the object name of the control it goes below
     };
+    // Where each control goes when the controls are designed at these places.
+    std::vector<QRect> layOut(const std::vector<QRect>& designs) const;
     QWidget* form_;
     QSize design_;
     std::vector<Item> items_;

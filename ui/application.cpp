@@ -17,8 +17,12 @@
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
-    , askUnhandledError(showUnhandledErrorBox)
 {
+}
+
+bool Application::askUnhandledError(const QString& title, const QString& text)
+{
+    return showUnhandledErrorBox(title, text);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -6,8 +6,6 @@
 
 #include <QApplication>
 
-#include <functional>
-
 class TForm1;
 
 class Application : public QApplication {
@@ -15,15 +13,15 @@ public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Shows the box for an error that escaped a handler and answers true for
-    // OK. A seam, in the form tform1.h describes: tests replace it.
-    std::function<bool(const QString& title, const QString& text)> askUnhandledError;
     // Asks about the message; returns on OK, ends the program at once with
     // status 0 on Cancel.
     void reportUnhandledError(const QString& message);
 
 protected:
     bool event(QEvent* event) override;
+    // Shows the box for an error that escaped a handler and answers true for
+    // OK. A seam, in the form tform1.h describes: tests override it.
+    virtual bool askUnhandledError(const QString& title, const QString& text);
 };
 
 // Hands the launch arguments after the program's name (the items a desktop

@@ -4,18 +4,21 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
 
-BusyWindow::BusyWindow(QWidget& window, const std::vector<QWidget*>& controls)
+BusyWindow::BusyWindow(QWidget& window, const std::vector<QWidget*>& controls, QAbstractButton* live)
     : window_(window)
+    , live_(live)
     , focus_(window.focusWidget())
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The window works, though it still takes the one press that stops it.
+    QApplication::setOverrideCursor(live ? Qt::BusyCursor : Qt::WaitCursor);
     QCoreApplication::instance()->installEventFilter(this);
     for (QWidget* control : controls) {
         // Only what was set enabled: a control disabled already stays so.
-        if (control->testAttribute(Qt::WA_ForceDisabled))
+        if (control == live || control->testAttribute(Qt::WA_ForceDisabled))
             continue;
         disabled_.emplace_back(control);
         control->setEnabled(false);
@@ -58,6 +61,29 @@ bool BusyWindow::eventFilter(QObject* receiver, QEvent* event)
 {
     if (!isInput(*event) || !belongsToWindow(receiver))
         return false;
+    if (live_ && live_->isEnabled()) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                live_->click();
+            return true;
+        }
+        // The window passes the pointer and the keys on to its controls,
+        // where the others are turned away.
+        if (receiver == window_.windowHandle() && event->type() != QEvent::Wheel)
+            return false;
+        // Its own clicks, and the pointer's moves over it that let a press
+        // and its release meet.
+        if (receiver == live_
+            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                || event->type() == QEvent::MouseMove || event->type() == QEvent::Enter
+                || event->type() == QEvent::Leave || event->type() == QEvent::KeyRelease
+                || event->type() == QEvent::HoverMove))
+            return false;
+        if (receiver == live_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter;
+        }
+    }
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)
         event->ignore();
     return true;

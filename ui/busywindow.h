@@ -6,8 +6,11 @@
 // that it works, and the controls it is given show that they take nothing:
 // they are disabled until it ends, then each is as it was, and the focus
 // where it was. Input that arrives meanwhile is dropped, not kept for later.
+// One control may stay live (a Stop button): it takes its clicks, and Escape
+// anywhere in the window presses it.
 #pragma once
 
+#include <QAbstractButton>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +19,7 @@
 
 class BusyWindow : public QObject {
 public:
-    BusyWindow(QWidget& window, const std::vector<QWidget*>& controls);
+    BusyWindow(QWidget& window, const std::vector<QWidget*>& controls, QAbstractButton* live = nullptr);
     ~BusyWindow() override;
     BusyWindow(const BusyWindow&) = delete;
     BusyWindow& operator=(const BusyWindow&) = delete;
@@ -31,6 +34,7 @@ private:
     bool belongsToWindow(QObject* receiver) const;
 
     QWidget& window_;
+    QPointer<QAbstractButton> live_;
     // The controls that were enabled, which it disabled.
     std::vector<QPointer<QWidget>> disabled_;
     QPointer<QWidget> focus_;

@@ -37,7 +37,7 @@ DirectoryEdit::DirectoryEdit(QWidget* parent)
     button_->setAccessibleDescription(tr("Opens a dialog to choose the folder to scan"));
     // Part of the field, as in most folder fields: not a tab stop of its own.
     button_->setFocusPolicy(Qt::NoFocus);
-    selectFolder = [this](const BrowseRequest& request) { return runSelectFolderDialog(window(), request); };
+    selectFolder_ = [this](const BrowseRequest& request) { return runSelectFolderDialog(window(), request); };
     connect(button_, &QToolButton::clicked, this, &DirectoryEdit::browse);
     connect(this, &QLineEdit::textEdited, this, [this] { setBytes_.reset(); });
     placeButton();
@@ -82,7 +82,7 @@ DirectoryEdit::BrowseRequest DirectoryEdit::browseRequest() const
 
 void DirectoryEdit::browse()
 {
-    const std::optional<QString> chosen = selectFolder(browseRequest());
+    const std::optional<QString> chosen = selectFolder_(browseRequest());
     if (!chosen)
         return;
     const ChosenFolder found = findChosenFolder(*chosen);

@@ -36,10 +36,6 @@ public:
     };
     BrowseRequest browseRequest() const;
 
-    // Runs the select-folder dialog; the chosen folder, or nothing when the
-    // user cancels. A seam, in the form tform1.h describes: tests replace it.
-    std::function<std::optional<QString>(const BrowseRequest&)> selectFolder;
-
     // Runs the select-folder dialog and takes the folder chosen, by its
     // bytes; where they cannot be found for sure, the field stays as it was
     // and folderNotTaken() says why.
@@ -53,6 +49,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Runs the select-folder dialog; the chosen folder, or nothing when the
+    // user cancels. A seam, as tform1.h describes them; the field is made by
+    // the form description, so a test replaces it through its friend.
+    std::function<std::optional<QString>(const BrowseRequest&)> selectFolder_;
+    friend class FolderDialogStandIn;
+
     void placeButton();
 
     QToolButton* button_;

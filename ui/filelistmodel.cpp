@@ -85,6 +85,12 @@ std::string FileListModel::at(std::size_t position)
     return files_.systemPath(positionOfShown(position));
 }
 
+std::int64_t FileListModel::sizeAt(std::size_t position)
+{
+    showChanges();
+    return sizes_[positionOfShown(position)];
+}
+
 const pairsweep::ListedFiles& FileListModel::files()
 {
     settle();

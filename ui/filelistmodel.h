@@ -40,6 +40,8 @@ public:
     // The path of the row at this position, the file system's bytes, for
     // opening.
     std::string at(std::size_t position);
+    // The size of the file of the row at this position, as the scan found it.
+    std::int64_t sizeAt(std::size_t position);
     void append(const std::shared_ptr<const pairsweep::ScannedFolder>& folder, const pairsweep::FoundFile& file);
     // Positions are those of the list as it stands: for a pass that goes
     // from the last row to the first, the positions of files().

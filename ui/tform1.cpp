@@ -12,16 +12,19 @@
 #include "placement.h"
 #include "removal.h"
 #include "removalrelay.h"
+#include "rowtip.h"
 #include "scan.h"
 #include "shownpath.h"
 #include "sizetext.h"
 #include "statustext.h"
+#include "trash.h"
 #include "ui_tform1.h"
 #include "windowoperations.h"
 #include "windowtexts.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -34,6 +37,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWindow>
 
@@ -91,15 +95,18 @@ std::vector<std::string> droppedNames(const QMimeData& data)
     return names;
 }
 
-// The delete confirmation: Yes and Cancel in that order, Yes the default,
-// Escape for Cancel, and what goes below the question. True for Yes.
-bool askDeleteConfirmation(QWidget* parent, const QString& details)
+// The delete confirmation: Yes, Move to Trash and Cancel in that order, Yes
+// the default, Escape for Cancel, and what goes below the question.
+TForm1::DeleteAnswer askDeleteConfirmation(QWidget* parent, const QString& details)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Delete Files?"),
                     QString::fromStdString(pairsweep::removalQuestion("JPEG", pairsweep::Removal::Delete)),
                     QMessageBox::NoButton, parent);
-    box.setInformativeText(details);
+    box.setInformativeText(details + "\n\n" + deleteButtonsText());
     QPushButton* yes = box.addButton(QMessageBox::Yes);
+    // Between the two, by its role.
+    QPushButton* trash = box.addButton(QStringLiteral("Move to Trash"), QMessageBox::AcceptRole);
+    trash->setObjectName("moveToTrash");
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(yes);
     box.setEscapeButton(cancel);
@@ -109,8 +116,32 @@ bool askDeleteConfirmation(QWidget* parent, const QString& details)
         buttons->setStyle(order);
     }
     box.exec();
-    return box.clickedButton() == yes;
+    if (box.clickedButton() == yes)
+        return TForm1::DeleteAnswer::Yes;
+    if (box.clickedButton() == trash)
+        return TForm1::DeleteAnswer::MoveToTrash;
+    return TForm1::DeleteAnswer::Cancel;
 }
+
+// Rows as wide as the list shows them, so that a long path is elided in its
+// middle and its file name stays in view, instead of running off the right.
+class RowsAsWideAsTheList : public QStyledItemDelegate {
+public:
+    explicit RowsAsWideAsTheList(QAbstractItemView& view)
+        : QStyledItemDelegate(&view)
+        , view_(view)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize hint = QStyledItemDelegate::sizeHint(option, index);
+        hint.setWidth(std::min(hint.width(), view_.viewport()->width()));
+        return hint;
+    }
+
+private:
+    QAbstractItemView& view_;
+};
 
 }  // namespace
 
@@ -130,6 +161,22 @@ TForm1::TForm1(QWidget* parent)
 
         files_ = new FileListModel(this);
         ui->lbFiles->setModel(files_);
+        ui->lbFiles->setItemDelegate(new RowsAsWideAsTheList(*ui->lbFiles));
+        ui->lbFiles->setTextElideMode(Qt::ElideMiddle);
+        rowTip_ = new RowTip(this);
+        // Over the tip itself the list gets no moves of the pointer: where it
+        // is decides, looked at a few times a second while the tip shows.
+        tipFollow_ = new QTimer(this);
+        tipFollow_->setInterval(100);
+        connect(tipFollow_, &QTimer::timeout, this, &TForm1::followPointerWithRowTip);
+        restOnRow_ = new QTimer(this);
+        restOnRow_->setSingleShot(true);
+        restOnRow_->setInterval(kRestMilliseconds);
+        connect(restOnRow_, &QTimer::timeout, this, [this] {
+            const QModelIndex entry = ui->lbFiles->indexAt(ui->lbFiles->viewport()->mapFromGlobal(QCursor::pos()));
+            if (entry.isValid() && !removal_)
+                rowTip_->readAhead(files_->at(static_cast<std::size_t>(entry.row())));
+        });
         operations_ = std::make_unique<WindowOperations>(*ui, *files_);
 
         // An editable combo box completes "cr" to "CRW" and adds typed text
@@ -147,6 +194,7 @@ TForm1::TForm1(QWidget* parent)
         PopupMenu1->setObjectName("PopupMenu1");
         PopupMenu1->addAction(ui->popupOpenFile);
         PopupMenu1->addAction(ui->popupOpenDir);
+        PopupMenu1->addAction(ui->popupKeepFile);
 
         connect(ui->Scan, &QPushButton::clicked, this, &TForm1::ScanClick);
         // Enter in the folder field or the extension box scans, as Scan does,
@@ -163,18 +211,18 @@ TForm1::TForm1(QWidget* parent)
         connect(PopupMenu1, &QMenu::aboutToShow, this, &TForm1::PopupMenu1Popup);
         connect(ui->popupOpenFile, &QAction::triggered, this, &TForm1::popupOpenFileClick);
         connect(ui->popupOpenDir, &QAction::triggered, this, &TForm1::popupOpenDirClick);
+        connect(ui->popupKeepFile, &QAction::triggered, this, &TForm1::popupKeepFileClick);
         // The menu key still opens the menu; a mouse opens it on the right
         // button's release, after lbFilesMouseUp (see eventFilter).
         connect(ui->lbFiles, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& position) { openPopupMenu(ui->lbFiles->viewport()->mapToGlobal(position)); });
+        // Moves over the rows, for the tip to follow the pointer.
+        ui->lbFiles->viewport()->setMouseTracking(true);
         ui->lbFiles->viewport()->installEventFilter(this);
         ui->lbFiles->installEventFilter(this);
         fitRowIcons();
         connect(ui->lbFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &TForm1::lbFilesSelectionChanged);
-        confirmDelete = [this] { return askDeleteConfirmation(this, deleteConfirmationDetails()); };
-        openPopupMenu = [this](const QPoint& position) { PopupMenu1->exec(position); };
-        openDocument = [](const std::string& path) { return pairsweep::openDocument(path); };
 
         anchors_ = std::make_unique<AnchorLayout>(this);
         anchors_->apply();
@@ -203,11 +251,14 @@ void TForm1::ScanClick()
     // A scan started while another lets events through replaces it: the one
     // interrupted stops as soon as this one is done, adding nothing more.
     operations_->scanStarting();
+    rowTip_->forget();
     files_->clear();
     ui->Clean->setEnabled(false);
     TotalSize = 0;
+    keptOut_ = 0;
     const std::string folder = ui->editPath->directory();
-    listMadeWith_ = {folder, ui->comboExtension->currentText(), ui->cbSubfolders->isChecked()};
+    listMadeWith_ = {folder, ui->comboExtension->currentText(), ui->cbSubfolders->isChecked(),
+                     ui->cbMatchCase->isChecked()};
 
     ++scansRunning_;
     struct Running {
@@ -226,8 +277,10 @@ void TForm1::ScanClick()
     // A camera's card names its files DSC_0001.JPG: a scan that passed over
     // such names says why they are not listed.
     if (result.otherJpegNames > 0)
-        ui->StatusBar1->setWholeText(
-            withSentence(ui->StatusBar1->simpleText(), otherJpegNamesText(result.otherJpegNames)));
+        ui->StatusBar1->setWholeText(withSentence(
+            ui->StatusBar1->simpleText(),
+            QString::fromStdString(pairsweep::otherJpegNamesText(
+                result.otherJpegNames, "while \"Match case\" is ticked", "untick it to take every spelling"))));
     // A Clean that was stopped outright (the program killed, the card pulled)
     // may have left a file aside: the scan that put it back says so.
     if (result.putBack > 0)
@@ -252,6 +305,12 @@ QString TForm1::tellWhatTheScanMissed(const pairsweep::ScanResult& result, const
                                                unreadable.front().second, result.firstUnreadableError, scannedFolder)));
         details = unreadableFoldersList(unreadable, result.unreadableFolders);
     }
+    // A card's root holds only DCIM: nothing is found there without its
+    // subfolders, and unless the names' case explains it, nothing else would
+    // say why.
+    if (files_->count() == 0 && result.subfoldersNotSearched > 0 && result.otherJpegNames == 0)
+        ui->StatusBar1->setWholeText(
+            withSentence(ui->StatusBar1->simpleText(), subfoldersNotSearchedText(result.subfoldersNotSearched)));
     // ".NEF" typed for "NEF" finds nothing, and nothing else would say why.
     if (files_->count() == 0) {
         const QString unlikely =
@@ -264,14 +323,26 @@ QString TForm1::tellWhatTheScanMissed(const pairsweep::ScanResult& result, const
 
 void TForm1::CleanClick()
 {
-    if (!confirmDelete())
+    // While Clean works, the button reads "Stop": the pass ends after the
+    // file in hand.
+    if (removal_) {
+        removal_->stop();
         return;
+    }
+    rowTip_->hide();
+    const DeleteAnswer answer = confirmDelete();
+    if (answer == DeleteAnswer::Cancel)
+        return;
+    const pairsweep::Removal removal = answer == DeleteAnswer::MoveToTrash ? pairsweep::Removal::Trash
+                                                                           : pairsweep::Removal::Delete;
     // The pass runs on a thread of its own while the window repaints, its
     // rows leaving as their files go and the status line counting them. Until
-    // it ends the window takes no input, as while the confirmation was open,
-    // and its controls show it: nothing may start a scan or touch the list
-    // that the pass reads.
-    const BusyWindow busy(*this, operations_->inputControls());
+    // it ends the window takes no input but a press of Stop (or Escape), as
+    // while the confirmation was open, and its controls show it: nothing may
+    // start a scan or touch the list that the pass reads.
+    const QString caption = ui->Clean->text();
+    ui->Clean->setText(QStringLiteral("Stop"));
+    const BusyWindow busy(*this, operations_->inputControls(), ui->Clean);
     const QString before = ui->StatusBar1->simpleText();
     SettleOnExit settle{*files_};
     const pairsweep::ListedFiles& listed = files_->files();
@@ -280,16 +351,29 @@ void TForm1::CleanClick()
     removal_ = &relay;
     struct Running {
         TForm1& form;
+        const QString& caption;
         ~Running()
         {
             form.removal_ = nullptr;
             form.operations_->removalEnded();
+            form.ui->Clean->setText(caption);
         }
-    } running{*this};
-    operations_->removalStarting(listed.size());
+    } running{*this, caption};
+    operations_->removalStarting(listed.size(), removal);
+    std::vector<std::string> otherMountTrashes;
+    pairsweep::RemovalResult result;
     try {
-        const pairsweep::RemovalResult result = relay.run(
-            [&listed](pairsweep::RemovalProgress& progress) { return pairsweep::DeleteListedFiles(listed, progress); });
+        result = relay.run([&listed, removal, &otherMountTrashes](pairsweep::RemovalProgress& progress) {
+            if (removal == pairsweep::Removal::Delete)
+                return pairsweep::DeleteListedFiles(listed, progress);
+            // As the command line's --trash: each file with its record, in
+            // the trash of the user the program runs as.
+            pairsweep::TrashAct toTrash;
+            pairsweep::RemovalResult moved =
+                pairsweep::RemoveListedFiles(listed, progress, toTrash, "JPEG", pairsweep::Removal::Trash);
+            otherMountTrashes = toTrash.otherMountTrashes();
+            return moved;
+        });
         // A file that went back under its name is known by its status now,
         // so that Clean may take it again.
         files_->restamp(result.cameBack);
@@ -299,8 +383,18 @@ void TForm1::CleanClick()
         ui->StatusBar1->setSimpleText(before);
         throw;
     }
-    if (const std::size_t stayed = files_->count())
-        ui->StatusBar1->setWholeText(withSentence(ui->StatusBar1->simpleText(), stayedText(stayed)));
+    QString text = ui->StatusBar1->simpleText();
+    if (result.stopped) {
+        text = withSentence(text, stoppedText(operations_->notReached()));
+        if (const std::size_t kept = operations_->kept())
+            text = withSentence(text, stayedText(kept));
+    } else if (const std::size_t stayed = files_->count()) {
+        text = withSentence(text, stayedText(stayed));
+    }
+    for (const std::string& trash : otherMountTrashes)
+        text = withSentence(text, otherMountTrashText(shownPath(trash)));
+    if (text != ui->StatusBar1->simpleText())
+        ui->StatusBar1->setWholeText(text);
 }
 
 QString TForm1::deleteConfirmationDetails() const
@@ -318,6 +412,7 @@ QString TForm1::deleteConfirmationDetails() const
     scan.folder = shownFolder(listMadeWith_.folder);
     scan.extension = listMadeWith_.extension;
     scan.subfolders = listMadeWith_.subfolders;
+    scan.anyCase = !listMadeWith_.matchCase;
     // What goes is what the list holds, whatever the controls show now.
     const std::string folderNow = ui->editPath->directory();
     std::optional<QString> otherFolder;
@@ -327,6 +422,21 @@ QString TForm1::deleteConfirmationDetails() const
     if (ui->comboExtension->currentText() != listMadeWith_.extension)
         otherExtension = ui->comboExtension->currentText();
     return deleteDetailsText(scan, otherFolder, otherExtension);
+}
+
+TForm1::DeleteAnswer TForm1::confirmDelete()
+{
+    return askDeleteConfirmation(this, deleteConfirmationDetails());
+}
+
+void TForm1::openPopupMenu(const QPoint& position)
+{
+    PopupMenu1->exec(position);
+}
+
+bool TForm1::openDocument(const std::string& path)
+{
+    return pairsweep::openDocument(path);
 }
 
 void TForm1::lbFilesSelectionChanged()
@@ -367,18 +477,53 @@ void TForm1::PopupMenu1Popup()
     const bool selected = selectedFile().has_value();
     ui->popupOpenFile->setEnabled(selected);
     ui->popupOpenDir->setEnabled(selected);
+    // A scan still adding to the list counts and totals it as it goes.
+    ui->popupKeepFile->setEnabled(selected && scansRunning_ == 0);
 }
 
 void TForm1::popupOpenFileClick()
 {
     if (const std::optional<std::string> file = selectedFile())
-        openDocument(*file);
+        open(*file);
 }
 
 void TForm1::popupOpenDirClick()
 {
     if (const std::optional<std::string> file = selectedFile())
-        openDocument(pairsweep::folderPart(*file));
+        open(pairsweep::folderPart(*file));
+}
+
+void TForm1::open(const std::string& path)
+{
+    // Nothing is at risk when no opener can be started: the status line
+    // says so, not the box for errors that might have left things amiss.
+    try {
+        openDocument(path);
+    } catch (const pairsweep::OpenerError& error) {
+        ui->StatusBar1->setWholeText(openerFailedText(error.reason(), shownPath(error.program())));
+    }
+}
+
+void TForm1::popupKeepFileClick()
+{
+    const QModelIndexList selected = ui->lbFiles->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() || removal_ || scansRunning_ > 0)
+        return;
+    const int row = selected.constFirst().row();
+    rowTip_->hide();
+    SettleOnExit settle{*files_};
+    files_->removeAt(static_cast<std::size_t>(row));
+    files_->settle();
+    ++keptOut_;
+    // The count and total are those of what Clean would take now.
+    ui->StatusBar1->setWholeText(
+        withSentence(QString::fromStdString(pairsweep::foundText("JPEG", files_->count(), files_->listedBytes())),
+                     keptOutText(keptOut_)));
+    // The next row is at hand, for the next press of Delete.
+    if (files_->count() > 0) {
+        const int next = std::min(row, static_cast<int>(files_->count()) - 1);
+        ui->lbFiles->selectionModel()->setCurrentIndex(files_->index(next), QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 void TForm1::FormDropFiles(const std::vector<std::string>& fileNames)
@@ -406,6 +551,39 @@ void TForm1::fitRowIcons()
     // rows keep their height and the mark is never cut off.
     const int height = ui->lbFiles->fontMetrics().height();
     ui->lbFiles->setIconSize(QSize(height, height));
+}
+
+void TForm1::showRowTip(const QPoint& at, const QPoint& globalPosition)
+{
+    const QModelIndex entry = ui->lbFiles->indexAt(at);
+    if (!entry.isValid()) {
+        rowTip_->hide();
+        return;
+    }
+    const auto position = static_cast<std::size_t>(entry.row());
+    QString text = entry.data(Qt::DisplayRole).toString() + "\n"
+                   + QString::fromStdString(pairsweep::FormatSize(files_->sizeAt(position)));
+    const QString reason = entry.data(Qt::AccessibleDescriptionRole).toString();
+    if (!reason.isEmpty())
+        text += "\n" + reason;
+    rowTip_->showFor(entry.row(), files_->at(position), text, globalPosition);
+    tipFollow_->start();
+}
+
+void TForm1::followPointerWithRowTip()
+{
+    if (!rowTip_->isVisible()) {
+        tipFollow_->stop();
+        return;
+    }
+    const QPoint global = QCursor::pos();
+    const QPoint at = ui->lbFiles->viewport()->mapFromGlobal(global);
+    if (!ui->lbFiles->viewport()->rect().contains(at)) {
+        rowTip_->hide();
+        tipFollow_->stop();
+    } else if (ui->lbFiles->indexAt(at).row() != rowTip_->row()) {
+        showRowTip(at, global);
+    }
 }
 
 std::optional<std::string> TForm1::selectedFile()
@@ -458,9 +636,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->lbFiles && event->type() == QEvent::FontChange)
         fitRowIcons();
     if (watched == ui->lbFiles && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Delete on a row keeps its file, as the menu's Keep This File does.
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            popupKeepFileClick();
+            return true;
+        }
         // Shift+F10 is the other key for a context menu; it opens the menu
         // just where the menu key does, at the current row.
-        const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier)
             return false;
         const QPoint at = ui->lbFiles->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
@@ -471,8 +654,40 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched != ui->lbFiles->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::ToolTip: {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        showRowTip(help->pos(), help->globalPos());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        // Where the pointer comes to rest, the photo is read before its tip
+        // is asked for.
+        restOnRow_->start();
+        // Onto another row the tip follows at once, as tooltips do once one
+        // shows; off the rows it goes.
+        if (rowTip_->row() < 0)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex entry = ui->lbFiles->indexAt(mouse->position().toPoint());
+        if (entry.row() != rowTip_->row())
+            showRowTip(mouse->position().toPoint(), mouse->globalPosition().toPoint());
+        return false;
+    }
+    case QEvent::Leave:
+        // Also where the pointer went onto the tip, which may lie over the
+        // list: the pointer's place decides.
+        followPointerWithRowTip();
+        return false;
+    case QEvent::Wheel:
+    case QEvent::Hide: rowTip_->hide(); return false;
+    case QEvent::Resize:
+        // Rows are as wide as the list: they are laid out again at its new
+        // width.
+        ui->lbFiles->doItemsLayout();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+        rowTip_->hide();
         // The list would change its selection on a right press (a Ctrl+right
         // press even deselects); the release decides instead.
         return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;

@@ -8,10 +8,9 @@
 // fixes: findChild<QPushButton*>("Scan"), findChild<QListView*>("lbFiles").
 //
 // Seams: what a test must not do for real (a modal box, a menu that blocks,
-// starting another program) is a public std::function member that the
-// constructor fills with the real thing and a test may replace. The program's
-// other seams take the same form (DirectoryEdit::selectFolder,
-// Application::askUnhandledError).
+// starting another program) is a protected virtual method that does the real
+// thing, and that a test's subclass of the window overrides. Nothing that
+// merely holds the window can swap them.
 #pragma once
 
 #include <QPoint>
@@ -19,7 +18,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +34,8 @@ class FileListModel;
 class QMenu;
 class QScreen;
 class RemovalRelay;
+class RowTip;
+class QTimer;
 class WindowOperations;
 
 class TForm1 : public QWidget {
@@ -59,15 +59,19 @@ public:
     // go, their size and where the list was made.
     QString deleteConfirmationDetails() const;
 
-    // Asks the delete confirmation; true for Yes.
-    std::function<bool()> confirmDelete;
-    // Opens the file list's context menu at a global position, and returns
-    // once it has closed.
-    std::function<void(const QPoint&)> openPopupMenu;
-    // Opens a path with the desktop's default application.
-    std::function<bool(const std::string&)> openDocument;
+    // The delete confirmation's answers, one a button.
+    enum class DeleteAnswer { Cancel, Yes, MoveToTrash };
 
 protected:
+    // Asks the delete confirmation.
+    virtual DeleteAnswer confirmDelete();
+    // Opens the file list's context menu at a global position, and returns
+    // once it has closed.
+    virtual void openPopupMenu(const QPoint& position);
+    // Opens a path with the desktop's default application; throws
+    // pairsweep::OpenerError where no opener can be started.
+    virtual bool openDocument(const std::string& path);
+
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -86,6 +90,10 @@ private:
     void PopupMenu1Popup();
     void popupOpenFileClick();
     void popupOpenDirClick();
+    // Hands the path to the opener; where none can be started, says so.
+    void open(const std::string& path);
+    // Takes the selected row off the list, its file untouched.
+    void popupKeepFileClick();
 
     void placeOnDesktop();
     void fitFrameToScreen();
@@ -98,26 +106,37 @@ private:
     // Returns the folders it could not read, for the status line's tooltip.
     QString tellWhatTheScanMissed(const pairsweep::ScanResult& result, const std::string& folder);
     void fitRowIcons();
+    // The tooltip of the row at this point of the list, or none off a row.
+    void showRowTip(const QPoint& at, const QPoint& globalPosition);
+    // Moves the tip to the row under the pointer, or hides it off the rows.
+    void followPointerWithRowTip();
     // While a row that stayed in Clean is selected, the status line tells why.
     void lbFilesSelectionChanged();
 
     std::unique_ptr<Ui::TForm1> ui;
     QMenu* PopupMenu1;
     FileListModel* files_;
+    RowTip* rowTip_;
+    QTimer* tipFollow_;
+    // How long the pointer stays on a row before its photo is read ahead.
+    QTimer* restOnRow_;
+    static constexpr int kRestMilliseconds = 150;
     std::unique_ptr<WindowOperations> operations_;
     std::unique_ptr<AnchorLayout> anchors_;
     std::int64_t TotalSize = 0;
+    std::size_t keptOut_ = 0;  // rows taken off the list since the scan
     bool placed_ = false;
     bool checkFrame_ = false;  // until the first paint after placing
     int scansRunning_ = 0;
     RemovalRelay* removal_ = nullptr;  // while Clean runs
     std::vector<std::string> namesWhenShown_;
     // What the list was made with: the folder as it was scanned, the
-    // extension and the subfolder flag as Scan was pressed.
+    // extension and the two flags as Scan was pressed.
     struct ListMadeWith {
         std::string folder;
         QString extension;
         bool subfolders = false;
+        bool matchCase = true;
     } listMadeWith_;
     // The status text before a selected row's reason was added, and with it.
     QString textBeforeReason_;

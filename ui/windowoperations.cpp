@@ -19,7 +19,13 @@ WindowOperations::WindowOperations(Ui::TForm1& form, FileListModel& files)
 pairsweep::MatchRule WindowOperations::rule()
 {
     // The extension exactly as typed, in the file system's encoding.
-    return pairsweep::MatchRule::companion(pairsweep::toSystemPath(form_.comboExtension->currentText().toStdString()));
+    std::string extension = pairsweep::toSystemPath(form_.comboExtension->currentText().toStdString());
+    if (form_.cbMatchCase->isChecked())
+        return pairsweep::MatchRule::companion(std::move(extension));
+    // What the command line's -i takes: names ending in .jpg or .jpeg in any
+    // case beside a RAW file whose extension matches in any case, compared as
+    // the folder lists them.
+    return pairsweep::MatchRule::pairs({std::move(extension)}, /*ignoreCase=*/true);
 }
 
 bool WindowOperations::includeSubfolders()
@@ -83,13 +89,17 @@ void WindowOperations::stillWaiting()
 
 std::vector<QWidget*> WindowOperations::inputControls() const
 {
-    return {form_.editPath, form_.editPath->button(), form_.cbSubfolders, form_.comboExtension, form_.Scan, form_.Clean,
-            form_.lbFiles};
+    return {form_.editPath,     form_.editPath->button(),
+            form_.cbSubfolders, form_.comboExtension,
+            form_.cbMatchCase,  form_.Scan,
+            form_.Clean,        form_.lbFiles};
 }
 
-void WindowOperations::removalStarting(std::size_t listed)
+void WindowOperations::removalStarting(std::size_t listed, pairsweep::Removal removal)
 {
     removing_ = true;
+    removal_ = removal;
+    removalAge_.start();
     passTold_ = false;
     listed_ = listed;
     handled_ = 0;
@@ -113,8 +123,15 @@ void WindowOperations::showRemovalProgress()
     if (removalReached_ > 0)
         form_.lbFiles->scrollTo(files_.index(static_cast<int>(removalReached_ - 1)));
     // Once the pass has said how it ended, that is what shows.
-    if (!passTold_)
-        form_.StatusBar1->setSimpleText(cleanProgressText(handled_, listed_, kept_));
+    if (passTold_)
+        return;
+    // The time left, once the files done so far took long enough to go by.
+    QString timeLeft;
+    const qint64 elapsed = removalAge_.elapsed();
+    if (handled_ > 0 && handled_ < listed_ && elapsed >= kEstimateAfterMilliseconds)
+        timeLeft = timeLeftText(static_cast<long long>(
+            static_cast<double>(elapsed) * static_cast<double>(listed_ - handled_) / static_cast<double>(handled_)));
+    form_.StatusBar1->setSimpleText(cleanProgressText(handled_, listed_, kept_, removal_, timeLeft));
 }
 
 void WindowOperations::showRows()

@@ -55,11 +55,16 @@ public:
     // A removal pass of this many files starts: from now on, until it ends,
     // the status line tells how far it is. The pass itself runs on another
     // thread; what it tells comes here on the window's.
-    void removalStarting(std::size_t listed);
+    void removalStarting(std::size_t listed, pairsweep::Removal removal);
     void removalEnded();
+    // Of the files the pass had, those it never came to.
+    std::size_t notReached() const { return listed_ - handled_; }
+    std::size_t kept() const { return kept_; }
     // Some of what the pass told has come: the rows gone show, the next ones
-    // to go kept in view, and the status line counts them.
+    // to go kept in view, and the status line counts them, and tells the
+    // time left once Clean has run this long.
     void showRemovalProgress();
+    static constexpr qint64 kEstimateAfterMilliseconds = 1000;
 
     // The controls that take the user's input, which Clean and a scan's
     // wait hold.
@@ -100,6 +105,8 @@ private:
     std::size_t handled_ = 0;  // removed or kept so far
     std::size_t kept_ = 0;
     std::size_t removalReached_ = 0;  // the position the pass handled last
+    pairsweep::Removal removal_ = pairsweep::Removal::Delete;
+    QElapsedTimer removalAge_;
     unsigned long long scansStarted_ = 0;
     std::vector<std::pair<QString, QString>> unreadable_;
     std::string firstUnreadablePath_;

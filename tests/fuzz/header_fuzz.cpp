@@ -5,6 +5,7 @@
 // holds together. libFuzzer calls it (scripts/fuzz); the test build runs it
 // over the seed corpus.
 #include "header.h"
+#include "preview.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -90,5 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FailingSource failing(data, size);
         checkFailing(failing, kind);
     }
+    // The embedded picture, where one is found, is a JPEG stream of its own
+    // that lies within the input.
+    pairsweep::MemorySource whole(data, size);
+    const std::vector<unsigned char> picture = pairsweep::exifThumbnail(whole);
+    if (!picture.empty() && (picture.size() < 4 || picture.size() > size || picture[0] != 0xFF || picture[1] != 0xD8))
+        std::abort();
     return 0;
 }

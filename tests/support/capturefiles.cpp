@@ -186,6 +186,63 @@ std::string jpegWithCapture(const CaptureTags& tags)
     return out;
 }
 
+std::string withExifThumbnail(const std::string& jpeg, const std::string& picture, const ThumbnailLayout& layout)
+{
+    const bool big = layout.bigEndian;
+    auto u16 = [big](std::string& out, unsigned value) {
+        const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
+        out += big ? std::string{bytes[1], bytes[0]} : std::string{bytes[0], bytes[1]};
+    };
+    auto u32 = [&u16, big](std::string& out, std::uint32_t value) {
+        u16(out, big ? value >> 16 : value & 0xFFFF);
+        u16(out, big ? value & 0xFFFF : value >> 16);
+    };
+    auto entry = [&](std::string& out, unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+        u16(out, tag);
+        u16(out, type);
+        u32(out, count);
+        if (type == 3) {
+            u16(out, value);
+            u16(out, 0);
+        } else {
+            u32(out, value);
+        }
+    };
+    // IFD0 at 8 (18 bytes), the Exif IFD at 26 (18), the time at 44 (20),
+    // IFD1 at 64 (42), the picture at 106.
+    constexpr std::uint32_t kExif = 26, kTime = 44, kIfd1 = 64, kPicture = 106;
+    std::string tiff = big ? std::string("MM", 2) : std::string("II", 2);
+    u16(tiff, 42);
+    u32(tiff, 8);
+    u16(tiff, 1);
+    if (layout.time.empty())
+        entry(tiff, 0x0112, 3, 1, 1);  // Orientation
+    else
+        entry(tiff, 0x8769, 4, 1, kExif);
+    u32(tiff, layout.nextIfdIsIfd0 ? 8 : kIfd1);
+    u16(tiff, layout.time.empty() ? 0 : 1);
+    if (!layout.time.empty())
+        entry(tiff, 0x9003, 2, 20, kTime);
+    else
+        tiff += std::string(12, '\0');
+    u32(tiff, 0);
+    std::string time = layout.time;
+    time.resize(20, '\0');
+    tiff += time;
+    u16(tiff, layout.entriesRecorded);
+    entry(tiff, 0x0103, 3, 1, 6);  // JPEG compression
+    entry(tiff, 0x0201, 4, 1, static_cast<std::uint32_t>(kPicture + layout.offsetShift));
+    entry(tiff, 0x0202, 4, 1,
+          static_cast<std::uint32_t>(layout.recordedLength >= 0 ? layout.recordedLength : picture.size()));
+    u32(tiff, 0);
+    tiff += picture;
+    const std::size_t length = 2 + 6 + tiff.size();
+    std::string out = jpeg.substr(0, 2) + "\xFF\xE1";
+    out.push_back(static_cast<char>(length >> 8));
+    out.push_back(static_cast<char>(length & 0xFF));
+    return out + std::string("Exif\0\0", 6) + tiff + jpeg.substr(2);
+}
+
 std::string tiffRawWithCapture(const CaptureTags& tags, std::size_t imageBytes, bool bigEndian)
 {
     return exifTiff(tags, bigEndian) + std::string(imageBytes, '\x5A');

@@ -25,6 +25,21 @@ std::string exifTiff(const CaptureTags& tags, bool bigEndian = false);
 // Start of image, the Exif segment, a few bytes of image data, end of image.
 std::string jpegWithCapture(const CaptureTags& tags);
 
+// How a JPEG file's embedded picture is laid out in its Exif segment, and
+// the ways a hostile file may lie about it.
+struct ThumbnailLayout {
+    bool bigEndian = false;
+    std::string time;               // DateTimeOriginal, or none
+    long long offsetShift = 0;      // added to the picture's recorded offset
+    long long recordedLength = -1;  // the length recorded, where not the picture's own
+    bool nextIfdIsIfd0 = false;     // IFD0 names itself as the next IFD
+    unsigned entriesRecorded = 3;   // IFD1's entry count as recorded
+};
+
+// The JPEG stream with an Exif segment put right after its SOI marker, whose
+// IFD1 holds the picture (itself a JPEG stream) as a camera embeds one.
+std::string withExifThumbnail(const std::string& jpeg, const std::string& picture, const ThumbnailLayout& layout = {});
+
 // A CR3 file: ISO base media boxes, with Canon's metadata boxes holding the
 // tags, then the image data.
 std::string cr3WithCapture(const CaptureTags& tags, std::size_t imageBytes = 200000);

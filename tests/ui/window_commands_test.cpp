@@ -161,6 +161,10 @@ QString confirmationAnsweredWith(WindowUnderTest& form, Qt::Key key)
 }
 
 const QString kQuestion = "Are you sure you want to delete the listed JPEG files?\n\nThis operation cannot be undone.";
+// What the confirmation says of its buttons, below its details.
+const QString kButtons =
+    "\n\nYes deletes them for good. Move to Trash moves them to the trash, from where the file "
+    "manager can restore them. Cancel leaves them all where they are.";
 
 }  // namespace
 
@@ -405,14 +409,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.editPath->setDirectory(pairs.tree.root());
         QStringList happened;
-        form.confirmDelete = [&] {
+        form.confirmation = [&] {
             happened << "asked to delete";
-            return false;
+            return DeleteAnswer::Cancel;
         };
-        form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest&) -> std::optional<QString> {
+        FolderDialogStandIn::answer(*form.editPath, [&](const DirectoryEdit::BrowseRequest&) -> std::optional<QString> {
             happened << "asked for a folder";
             return std::nullopt;
-        };
+        });
         QWidget* target = control == "browse" ? form.editPath->button()
                                               : childNamed<QWidget>(form, qPrintable(control));
         target->setFocus();
@@ -432,9 +436,9 @@ private slots:
     {
         WindowUnderTest form;
         int asked = 0;
-        form.confirmDelete = [&] {
+        form.confirmation = [&] {
             ++asked;
-            return false;
+            return DeleteAnswer::Cancel;
         };
         for (const bool repeat : {false, true, true}) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", repeat);
@@ -496,7 +500,7 @@ private slots:
             form.comboExtension->setCurrentIndex(form.comboExtension->findText("CR2"));
 
         QCOMPARE(confirmationAnsweredWith(form, Qt::Key_Escape),
-                 kQuestion + "|" + details.arg(q(pairs.tree.root()), q(other.root())));
+                 kQuestion + "|" + details.arg(q(pairs.tree.root()), q(other.root())) + kButtons);
         QVERIFY(pairs.tree.exists("a.jpg") && pairs.tree.exists("b.jpg"));
         QCOMPARE(form.lbFiles->model()->rowCount(), change == "no scan" ? 0 : 2);
 
@@ -528,7 +532,7 @@ private slots:
         tree.folder("b.jpg");
 
         {
-            ScopedValue<std::function<bool()>> yes(form.confirmDelete, [] { return true; });
+            ScopedValue<std::function<DeleteAnswer()>> yes(form.confirmation, [] { return DeleteAnswer::Yes; });
             QTest::mouseClick(form.Clean, Qt::LeftButton);
         }
         QCOMPARE(listedRows(form), QStringList({q(tree.path("b.jpg"))}));
@@ -555,8 +559,9 @@ private slots:
 
         // What a second Clean would take: the one row left, at its size.
         form.cbSubfolders->setChecked(true);
-        QCOMPARE(confirmationAnsweredWith(form, Qt::Key_Escape),
-                 kQuestion + "|1 JPEG file(s), 1.95 KB, found in " + q(tree.root()) + " beside their NEF files.");
+        QCOMPARE(confirmationAnsweredWith(form, Qt::Key_Escape), kQuestion + "|1 JPEG file(s), 1.95 KB, found in "
+                                                                     + q(tree.root()) + " beside their NEF files."
+                                                                     + kButtons);
     }
 
     void emptyFieldScansTheRootFolder()
@@ -567,9 +572,12 @@ private slots:
         StatusLog log(form);
         QTest::mouseClick(form.Scan, Qt::LeftButton);
         QCOMPARE(log.texts().value(0), QString("Scanning /"));
-        QCOMPARE(log.texts().size(), 2);
+        // The count and total, and then perhaps the same with what it did
+        // not search.
+        QVERIFY(log.texts().size() == 2 || log.texts().size() == 3);
         const int rows = form.lbFiles->model()->rowCount();
-        QVERIFY(log.texts().value(1).startsWith(QString("%1 JPEG file(s) found. Total file size: ").arg(rows)));
+        for (const QString& text : log.texts().mid(1))
+            QVERIFY(text.startsWith(QString("%1 JPEG file(s) found. Total file size: ").arg(rows)));
         QCOMPARE(form.Clean->isEnabled(), rows > 0);
     }
 
@@ -629,7 +637,7 @@ private slots:
         const QString status = form.StatusBar1->simpleText();
 
         int asked = 0;
-        form.confirmDelete = [&] { return ++asked, false; };
+        form.confirmation = [&] { return ++asked, DeleteAnswer::Cancel; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(asked, 1);
         QCOMPARE(listedRows(form), before);
@@ -646,7 +654,7 @@ private slots:
         // A changed extension after the scan does not change what is deleted.
         form.comboExtension->setEditText("CR2");
 
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(form.lbFiles->model()->rowCount(), 0);
         QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) deleted"));
@@ -660,7 +668,7 @@ private slots:
     void cleanOnTheEmptyStartingListSaysZeroDeleted()
     {
         WindowUnderTest form;
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(form.StatusBar1->simpleText(), QString("0 JPEG file(s) deleted"));
     }
@@ -673,7 +681,7 @@ private slots:
         // b.jpg's RAW file is away for a while: b.jpg may not go meanwhile.
         pairs.tree.rename("b.NEF", "b.NEF.away");
 
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(pairs.tree.path("b.jpg"))}));
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list"));
@@ -705,7 +713,7 @@ private slots:
         form.comboExtension->setEditText("NEF");
         scanFolder(form, tree.root());
         QCOMPARE(listedRows(form), QStringList({q(tree.path("pair.jpg"))}));
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QVERIFY(tree.exists("lone.jpg") && tree.exists("linked.jpg") && !tree.exists("pair.jpg"));
     }
@@ -718,7 +726,7 @@ private slots:
         WindowUnderTest form;
         scanFolder(form, pairs.tree.root());
         QCOMPARE(::unlink(pairs.tree.path("a.NEF").c_str()), 0);
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(pairs.tree.path("a.jpg"))}));
         QVERIFY(pairs.tree.exists("a.jpg"));
@@ -747,7 +755,7 @@ private slots:
         WindowUnderTest form;
         scanFolder(form, tree.root());
         QCOMPARE(form.files->count(), std::size_t{3});
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(tree.path("dsc_0001.jpg"))}));
         QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list"));
@@ -788,7 +796,7 @@ private slots:
             tree.folder("T/b.jpg");
         }
 
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(listedRows(form), QStringList({q(stays)}));
         QCOMPARE(form.StatusBar1->simpleText(), QString("3 JPEG file(s) deleted. 1 JPEG file(s) stayed in the list"));
@@ -943,7 +951,7 @@ private slots:
         });
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(seen, QString("Delete Files?|Are you sure you want to delete the listed JPEG files?\n\n"
-                               "This operation cannot be undone.|%1|2|Yes before Cancel|Yes default")
+                               "This operation cannot be undone.|%1|3|Yes before Cancel|Yes default")
                            .arg(int(QMessageBox::Question)));
         QCOMPARE(!pairs.tree.exists("a.jpg"), deleted);
         QCOMPARE(form.lbFiles->model()->rowCount(), deleted ? 0 : 2);
@@ -960,7 +968,7 @@ private slots:
         QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/IMG\uFFFD_1.jpg"}));
         QCOMPARE(form.files->at(0), tree.path(name));
 
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QVERIFY(!tree.exists(name));
         QVERIFY(tree.exists("IMG\xff_1.NEF"));
@@ -1078,7 +1086,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.Clean->isEnabled());
         int asked = 0;
-        form.confirmDelete = [&] { return ++asked, true; };
+        form.confirmation = [&] { return ++asked, DeleteAnswer::Yes; };
         bool enabledMidScan = true;
         scanWithEventsBeforeTheFirstSubfolder(form, pairs.tree.root(), [&] {
             enabledMidScan = form.Clean->isEnabled();
@@ -1125,8 +1133,8 @@ private slots:
         WindowUnderTest form;
         StatusLog log(form);
         std::vector<std::string> opened;
-        form.openDocument = [&](const std::string& path) { return opened.push_back(path), true; };
-        form.openPopupMenu = [](const QPoint&) {};
+        form.documentOpener = [&](const std::string& path) { return opened.push_back(path), true; };
+        form.menuOpener = [](const QPoint&) {};
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         scanFolder(form, tree.path(inner));
@@ -1142,7 +1150,7 @@ private slots:
         QCOMPARE(opened.size(), std::size_t{1});
         QCOMPARE(b(opened.front()), b(tree.path(inner + name.toStdString() + ".jpg")));
 
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted"));
         QVERIFY(!tree.exists(inner + name.toStdString() + ".jpg"));
@@ -1158,7 +1166,8 @@ private slots:
         QTest::addColumn<bool>("subfolders");
         QTest::addColumn<QString>("status");
         const QString passedOver =
-            ". 2 file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is taken here";
+            ". 2 file name(s) end in .JPG, .jpeg or the like: only .jpg in lower case is taken "
+            "while \"Match case\" is ticked; untick it to take every spelling";
         QTest::newRow("a camera card") << QStringList({"DSC_0001.JPG", "DSC_0001.NEF", "DSC_0002.JPG", "DSC_0002.NEF"})
                                        << false << "0 JPEG file(s) found. Total file size: 0 bytes" + passedOver;
         QTest::newRow("some listed, some passed over")

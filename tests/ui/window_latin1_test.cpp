@@ -88,7 +88,8 @@ private slots:
         } else {
             const QString answer = QFile::decodeName(b(folder));
             QVERIFY(QDir(q(tree.root())).entryList(QDir::Dirs).contains(QFileInfo(answer).fileName()));
-            form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest&) { return std::optional(answer); };
+            FolderDialogStandIn::answer(*form.editPath,
+                                        [&](const DirectoryEdit::BrowseRequest&) { return std::optional(answer); });
             QTest::mouseClick(form.editPath->button(), Qt::LeftButton);
         }
         QCOMPARE(b(form.editPath->directory()), b(folder));
@@ -98,7 +99,7 @@ private slots:
         QCOMPARE(form.files->count(), std::size_t{1});
         QCOMPARE(b(form.files->at(0)), b(folder + "/p.jpg"));
         QCOMPARE(listedRows(form), QStringList({q(tree.root()) + "/" + shown + "/p.jpg"}));
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(form.StatusBar1->simpleText(), QString("1 JPEG file(s) deleted"));
         QCOMPARE(::access((folder + "/p.jpg").c_str(), F_OK), -1);

@@ -70,6 +70,7 @@ private slots:
             {form.editPath, fitted(form.editPath, {24, 36, 384, 22})},
             {form.cbSubfolders, fitted(form.cbSubfolders, {24, 72, 137, 18})},
             {form.comboExtension, fitted(form.comboExtension, {232, 69, 100, 21})},
+            {form.cbMatchCase, fitted(form.cbMatchCase, {344, 72, 92, 18})},
             {form.Scan, {24, 112, 75, 25}},
             {form.Clean, {120, 112, 75, 25}},
             {form.lbFiles, {24, 160, 412, 368}},
@@ -83,6 +84,9 @@ private slots:
         QCOMPARE(b(form.editPath->directory()), QByteArray());
         QVERIFY(!form.cbSubfolders->isChecked());
         QCOMPARE(form.cbSubfolders->text(), QString("Include subfolders"));
+        // Ticked, it changes nothing of what a scan takes.
+        QVERIFY(form.cbMatchCase->isChecked());
+        QCOMPARE(form.cbMatchCase->text(), QString("Match case"));
         QCOMPARE(form.comboExtension->currentText(), QString("NEF"));
         QCOMPARE(form.comboExtension->currentIndex(), 0);
         QStringList items;
@@ -97,7 +101,10 @@ private slots:
         QVERIFY(!form.Scan->isDefault() && !form.Clean->isDefault());
         QCOMPARE(form.focusWidget(), static_cast<QWidget*>(form.editPath));
         QCOMPARE(form.totalSize(), std::int64_t{0});
-        QCOMPARE(form.PopupMenu1->actions(), QList<QAction*>({form.popupOpenFile, form.popupOpenDir}));
+        // The two opening items first, then Keep This File.
+        QCOMPARE(form.PopupMenu1->actions(),
+                 QList<QAction*>({form.popupOpenFile, form.popupOpenDir, form.popupKeepFile}));
+        QCOMPARE(form.popupKeepFile->text(), QString("Keep This File"));
         QCOMPARE(form.popupOpenFile->text(), QString("Open File"));
         QCOMPARE(form.popupOpenDir->text(), QString("Open Folder"));
     }
@@ -105,8 +112,8 @@ private slots:
     void controlsCarryTheirNamesAsObjectNames()
     {
         WindowUnderTest form;
-        for (const char* name : {"editPath", "cbSubfolders", "comboExtension", "Scan", "Clean", "lbFiles", "StatusBar1",
-                                 "PopupMenu1", "popupOpenFile", "popupOpenDir"})
+        for (const char* name : {"editPath", "cbSubfolders", "comboExtension", "cbMatchCase", "Scan", "Clean",
+                                 "lbFiles", "StatusBar1", "PopupMenu1", "popupOpenFile", "popupOpenDir"})
             QVERIFY2(form.findChild<QObject*>(name), name);
     }
 
@@ -116,7 +123,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.editPath));
-        const QList<QWidget*> order = {form.cbSubfolders, form.comboExtension, form.Scan,
+        // "Match case" goes with the extension, right after it.
+        const QList<QWidget*> order = {form.cbSubfolders, form.comboExtension, form.cbMatchCase, form.Scan,
                                        form.Clean,        form.lbFiles,        form.editPath};
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -152,6 +160,7 @@ private slots:
                  QRect(0, size.height() - form.StatusBar1->height(), size.width(), form.StatusBar1->height()));
         QCOMPARE(form.cbSubfolders->geometry(), fitted(form.cbSubfolders, QRect(24, 72, 137, 18)));
         QCOMPARE(form.comboExtension->geometry(), fitted(form.comboExtension, QRect(232, 69, 100, 21)));
+        QCOMPARE(form.cbMatchCase->geometry(), fitted(form.cbMatchCase, QRect(344, 72, 92, 18)));
         QCOMPARE(form.Scan->geometry(), QRect(24, 112, 75, 25));
         QCOMPARE(form.Clean->geometry(), QRect(120, 112, 75, 25));
     }
@@ -194,6 +203,8 @@ private slots:
             + form.cbSubfolders->fontMetrics().horizontalAdvance(option.text);
         QVERIFY2(form.cbSubfolders->width() >= caption, "the check box's caption fits");
         QVERIFY2(form.cbSubfolders->height() >= form.cbSubfolders->sizeHint().height(), "the check box is tall enough");
+        QVERIFY2(form.cbMatchCase->width() >= form.cbMatchCase->sizeHint().width(), "Match case's caption fits");
+        QVERIFY2(form.cbMatchCase->height() >= form.cbMatchCase->sizeHint().height(), "Match case is tall enough");
         for (QPushButton* button : {form.Scan, form.Clean}) {
             QVERIFY2(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 8,
                      qPrintable(button->text()));
@@ -218,6 +229,7 @@ private slots:
             {"folder field", form.editPath->geometry().united(form.editPath->button()->geometry())},
             {"check box", form.cbSubfolders->geometry()},
             {"extension box", form.comboExtension->geometry()},
+            {"Match case", form.cbMatchCase->geometry()},
             {"Scan", form.Scan->geometry()},
             {"Clean", form.Clean->geometry()},
             {"list", form.lbFiles->geometry()},
@@ -233,6 +245,11 @@ private slots:
         QVERIFY(form.editPath->geometry().bottom() < form.comboExtension->y());
         QVERIFY(form.cbSubfolders->geometry().right() < form.comboExtension->x());
         QVERIFY(form.comboExtension->geometry().bottom() < form.Scan->y());
+        // Right of the extension box on its row while it fits there, else
+        // right below it; above the list either way.
+        QVERIFY(form.cbMatchCase->x() > form.comboExtension->geometry().right()
+                || form.cbMatchCase->y() > form.comboExtension->geometry().bottom());
+        QVERIFY(form.cbMatchCase->geometry().bottom() < form.lbFiles->y());
         QVERIFY(form.Scan->geometry().right() < form.Clean->x());
         QCOMPARE(form.Scan->y(), form.Clean->y());
         QVERIFY(form.Scan->geometry().bottom() < form.lbFiles->y());
@@ -498,10 +515,10 @@ private slots:
         WindowUnderTest form;
         std::vector<DirectoryEdit::BrowseRequest> asked;
         std::optional<QString> answer;
-        form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest& request) {
+        FolderDialogStandIn::answer(*form.editPath, [&](const DirectoryEdit::BrowseRequest& request) {
             asked.push_back(request);
             return answer;
-        };
+        });
         auto browse = [&] { QTest::mouseClick(form.editPath->button(), Qt::LeftButton); };
 
         form.editPath->setDirectory((photos + "/").toStdString());
@@ -534,7 +551,7 @@ private slots:
     {
         const pid_t child = fork();
         if (child == 0) {
-            application().askUnhandledError = [](const QString&, const QString&) { return false; };
+            application().errorBox = [](const QString&, const QString&) { return false; };
             application().reportUnhandledError("Disk on fire");
             _exit(3);  // only if Cancel did not end the program
         }
@@ -547,23 +564,23 @@ private slots:
     void anErrorEscapingAHandlerReachesTheErrorBoxAndOkCarriesOn()
     {
         QStringList titles, texts;
-        ScopedValue<decltype(Application::askUnhandledError)> errorBox(application().askUnhandledError,
-                                                                       [&](const QString& title, const QString& text) {
-                                                                           titles << title;
-                                                                           texts << text;
-                                                                           return true;
-                                                                       });
+        ScopedValue<decltype(TestApplication::errorBox)> errorBox(application().errorBox,
+                                                                  [&](const QString& title, const QString& text) {
+                                                                      titles << title;
+                                                                      texts << text;
+                                                                      return true;
+                                                                  });
         WindowUnderTest form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.confirmDelete = []() -> bool { throw std::runtime_error("Disk on fire"); };
+        form.confirmation = []() -> DeleteAnswer { throw std::runtime_error("Disk on fire"); };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(texts.size(), 1);
         QCOMPARE(titles.front(), QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
         QVERIFY(texts.front().startsWith("Disk on fire.\n\nPress OK"));
 
         // Back in the event loop, the window still answers.
-        form.confirmDelete = [] { return false; };
+        form.confirmation = [] { return DeleteAnswer::Cancel; };
         QTest::mouseClick(form.Clean, Qt::LeftButton);
         QCOMPARE(texts.size(), 1);
         QCOMPARE(form.StatusBar1->simpleText(), QString("Ready"));

@@ -66,13 +66,13 @@ struct ListedWindow {
         for (int i = 0; i < 5; ++i)
             listPath(*form.files, "/photos/IMG_000" + std::to_string(i) + ".jpg");
         form.files->settle();
-        form.openPopupMenu = [this](const QPoint& position) {
+        form.menuOpener = [this](const QPoint& position) {
             ++menusOpened;
             menuAt = position;
             form.PopupMenu1->popup(position);  // not modal: the test goes on
             form.PopupMenu1->hide();
         };
-        form.openDocument = [this](const std::string& path) {
+        form.documentOpener = [this](const std::string& path) {
             opened.push_back(path);
             return true;
         };
@@ -198,7 +198,7 @@ private slots:
         QVERIFY(window.opened.empty());
 
         WindowUnderTest empty;
-        empty.openPopupMenu = [&](const QPoint& position) { empty.PopupMenu1->popup(position); };
+        empty.menuOpener = [&](const QPoint& position) { empty.PopupMenu1->popup(position); };
         empty.show();
         QTest::mouseClick(empty.lbFiles->viewport(), Qt::RightButton, {}, QPoint(10, 10));
         QVERIFY(!empty.popupOpenFile->isEnabled());
@@ -226,7 +226,7 @@ private slots:
         ScopedEnvironment path("PATH", opener.searchPath());
 
         WindowUnderTest form;
-        form.openPopupMenu = [&](const QPoint&) {};
+        form.menuOpener = [&](const QPoint&) {};
         scanFolder(form, tree.root());
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
                           form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());
@@ -241,18 +241,38 @@ private slots:
         QTRY_COMPARE(log(), QByteArray::fromStdString("1\n" + tree.path(name) + "\n1\n" + tree.root() + "/\n"));
     }
 
-    void aMissingOpenerReachesTheErrorBox()
+    // Where no opener can be started, nothing is at risk: the status line
+    // says so plainly, and no error box speaks of data corruption.
+    void anOpenerThatCannotBeStartedIsToldOnTheStatusLine_data()
     {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("not installed") << false
+                                       << QString(
+                                              "Nothing was opened: the desktop's opener %1 is not installed (the "
+                                              "package xdg-utils has it)")
+                                              .arg(pairsweep::kDesktopOpener);
+        QTest::newRow("not executable") << true << "Nothing was opened: the desktop's opener %1 cannot be run";
+    }
+
+    void anOpenerThatCannotBeStartedIsToldOnTheStatusLine()
+    {
+        QFETCH(bool, installed);
+        QFETCH(QString, status);
         TempTree tree;
         tree.file("a.jpg");
         tree.file("a.NEF", 1);
+        tree.folder("bin");
+        // Found along PATH, but without execute permission.
+        if (installed)
+            tree.file(std::string("bin/") + pairsweep::kDesktopOpener);
         QStringList errors;
-        ScopedValue<decltype(Application::askUnhandledError)> errorBox(
-            application().askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
-        ScopedEnvironment path("PATH", tree.path("no-such-folder"));
+        ScopedValue<decltype(TestApplication::errorBox)> errorBox(
+            application().errorBox, [&](const QString&, const QString& text) { return errors << text, true; });
+        ScopedEnvironment path("PATH", tree.path("bin"));
 
         WindowUnderTest form;
-        form.openPopupMenu = [&](const QPoint& position) { form.PopupMenu1->popup(position); };
+        form.menuOpener = [&](const QPoint& position) { form.PopupMenu1->popup(position); };
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         scanFolder(form, tree.root());
@@ -262,8 +282,9 @@ private slots:
         QTest::keyClick(form.PopupMenu1, Qt::Key_Down);
         QTest::keyClick(form.PopupMenu1, Qt::Key_Return);
 
-        QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors.front(), unhandledErrorText(QString("program file not found ") + pairsweep::kDesktopOpener));
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(form.StatusBar1->simpleText(),
+                 installed ? status.arg(q(tree.path(std::string("bin/") + pairsweep::kDesktopOpener))) : status);
         QCOMPARE(listedRows(form).size(), 1);
         QCOMPARE(form.lbFiles->selectionModel()->selectedIndexes().size(), 1);
     }
@@ -476,7 +497,8 @@ private slots:
         }
         WindowUnderTest form;
         form.editPath->setDirectory("before");
-        form.editPath->selectFolder = [&](const DirectoryEdit::BrowseRequest&) { return std::optional(answer); };
+        FolderDialogStandIn::answer(*form.editPath,
+                                    [&](const DirectoryEdit::BrowseRequest&) { return std::optional(answer); });
         QTest::mouseClick(form.editPath->button(), Qt::LeftButton);
         if (taken) {
             QCOMPARE(b(form.editPath->directory()), b(tree.path(chosen.toStdString())));
@@ -542,7 +564,7 @@ private slots:
         ScopedEnvironment path("PATH", tree.path("bin") + ":/usr/bin:/bin");
 
         WindowUnderTest form;
-        form.openPopupMenu = [](const QPoint&) {};
+        form.menuOpener = [](const QPoint&) {};
         scanFolder(form, tree.root());
         QTest::mouseClick(form.lbFiles->viewport(), Qt::RightButton, {},
                           form.lbFiles->visualRect(form.lbFiles->model()->index(0, 0)).center());

@@ -6,8 +6,6 @@
 // fits, and as large as fits otherwise, frame and status line on screen.
 #include "windowtest.h"
 
-#include "placement.h"
-
 #include <QScreen>
 #include <QWindow>
 
@@ -33,15 +31,19 @@ private slots:
                                                                               .arg(form.frameGeometry().width())
                                                                               .arg(form.frameGeometry().height())));
 
+        // Centred on the desktop, the area all screens span: each half of
+        // what is left over, rounded toward zero.
+        const QRect desktop = form.screen()->virtualGeometry();
+        const QPoint centred(desktop.x() + (desktop.width() - 460) / 2, desktop.y() + (desktop.height() - 575) / 2);
         const QSize framed = QSize(460, 575).grownBy(frame);
         if (framed.height() <= available.height()) {
             QCOMPARE(form.size(), QSize(460, 575));
-            QCOMPARE(form.pos(), centredOnDesktop(form.screen()->virtualGeometry(), QSize(460, 575)));
+            QCOMPARE(form.pos(), centred);
         } else {
             // As wide as designed and centred across; as high as the screen
             // allows, to the pixel where the scale factor is whole.
             QCOMPARE(form.width(), 460);
-            QCOMPARE(form.pos().x(), centredOnDesktop(form.screen()->virtualGeometry(), QSize(460, 575)).x());
+            QCOMPARE(form.pos().x(), centred.x());
             const qreal ratio = form.screen()->devicePixelRatio();
             const int slack = available.height() - form.frameGeometry().height();
             QVERIFY2(slack >= 0 && slack <= (ratio == std::floor(ratio) ? 0 : 1), qPrintable(QString::number(slack)));

@@ -5,6 +5,8 @@
 // chosen folder slow, and holds removals until the test lets them through.
 #include "windowtest.h"
 
+#include "windowtexts.h"
+
 #include "removalgate.h"
 #include "temptree.h"
 
@@ -36,7 +38,7 @@ struct ScannedPairs {
             qFatal("the window was never shown");
         scanFolder(form, tree.root());
         listed = listedRows(form);
-        form.confirmDelete = [] { return true; };
+        form.confirmation = [] { return DeleteAnswer::Yes; };
     }
     int jpegFilesLeft() const
     {
@@ -68,6 +70,7 @@ QStringList enabledControls(WindowUnderTest& form)
                                                                  {"browse", form.editPath->button()},
                                                                  {"cbSubfolders", form.cbSubfolders},
                                                                  {"comboExtension", form.comboExtension},
+                                                                 {"cbMatchCase", form.cbMatchCase},
                                                                  {"Scan", form.Scan},
                                                                  {"Clean", form.Clean},
                                                                  {"lbFiles", form.lbFiles}};
@@ -77,7 +80,8 @@ QStringList enabledControls(WindowUnderTest& form)
     return enabled;
 }
 
-const QStringList kAllControls{"editPath", "browse", "cbSubfolders", "comboExtension", "Scan", "Clean", "lbFiles"};
+const QStringList kAllControls{"editPath",    "browse", "cbSubfolders", "comboExtension",
+                               "cbMatchCase", "Scan",   "Clean",        "lbFiles"};
 
 // Lets every removal through however a step that holds them ends, so that
 // a failed check cannot leave Clean waiting for ever.
@@ -200,7 +204,7 @@ private slots:
         form.Clean->setFocus();
         RemovalGate gate;
 
-        QString statusAtStart, statusAfterOne;
+        QString statusAtStart, statusAfterOne, captionMeanwhile;
         QStringList rowsAtStart, rowsAfterOne, enabledMeanwhile = kAllControls, errors;
         std::optional<Qt::CursorShape> cursor;
         int ticksWhileHeld = 0, paintsWhileHeld = 0, asked = 0, menus = 0;
@@ -208,9 +212,9 @@ private slots:
         bool arrived = false;
         // Had a click gone through, its error would be reported here, not in
         // a box that waits for an answer.
-        ScopedValue<decltype(Application::askUnhandledError)> errorBox(
-            application().askUnhandledError, [&](const QString&, const QString& text) { return errors << text, true; });
-        form.openPopupMenu = [&](const QPoint&) { ++menus; };
+        ScopedValue<decltype(TestApplication::errorBox)> errorBox(
+            application().errorBox, [&](const QString&, const QString& text) { return errors << text, true; });
+        form.menuOpener = [&](const QPoint&) { ++menus; };
         struct Paints : QObject {
             int count = 0;
             bool eventFilter(QObject*, QEvent* event) override
@@ -232,6 +236,7 @@ private slots:
             statusAtStart = form.StatusBar1->simpleText();
             rowsAtStart = listedRows(form);
             enabledMeanwhile = enabledControls(form);
+            captionMeanwhile = form.Clean->text();
             if (const QCursor* busy = QApplication::overrideCursor())
                 cursor = busy->shape();
             // The window's thread handles its events while the removal waits.
@@ -240,11 +245,11 @@ private slots:
             ticks.start(10);
             paints.count = 0;
             form.lbFiles->viewport()->update();
-            form.confirmDelete = [&] { return ++asked, false; };
+            form.confirmation = [&] { return ++asked, DeleteAnswer::Cancel; };
             // A click on Scan would clear the list the pass is reading;
-            // typing, a row click and the menu key do nothing.
+            // typing, a row click and the menu key do nothing. Clean, which
+            // reads Stop, is left alone here.
             QTest::mouseClick(form.Scan, Qt::LeftButton);
-            QTest::mouseClick(form.Clean, Qt::LeftButton);
             QTest::keyClicks(form.editPath, "typed");
             QTest::keyClick(form.cbSubfolders, Qt::Key_Space);
             QTest::mouseClick(form.lbFiles->viewport(), Qt::LeftButton, {},
@@ -269,8 +274,11 @@ private slots:
         QCOMPARE(leftAtStart, 6);
         QCOMPARE(statusAtStart, QString("Deleting JPEG files: 0 of 6 done"));
         QCOMPARE(rowsAtStart, pairs.listed);
-        QCOMPARE(enabledMeanwhile, QStringList());
-        QCOMPARE(cursor, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+        // Only Stop takes a press, and the pointer shows a window at work
+        // that still takes one.
+        QCOMPARE(enabledMeanwhile, QStringList({"Clean"}));
+        QCOMPARE(captionMeanwhile, QString("Stop"));
+        QCOMPARE(cursor, std::optional<Qt::CursorShape>(Qt::BusyCursor));
         QVERIFY2(ticksWhileHeld >= 10, qPrintable(QString::number(ticksWhileHeld)));
         QVERIFY(paintsWhileHeld >= 1);
         // The pass goes from the last row up.
@@ -295,6 +303,114 @@ private slots:
         QCOMPARE(form.StatusBar1->simpleText(), QString("0 JPEG file(s) found. Total file size: 0 bytes"));
     }
 
+    // Stop, or Escape, during Clean: the file in hand finishes its step (its
+    // removal waits at the gate as the press comes), and the pass ends
+    // there; the files not reached stay, listed and untouched.
+    void stopEndsCleanAfterTheFileInHand_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("letThrough");  // removals let through before the press
+        QTest::newRow("Stop with the first file in hand") << "Stop" << 0;
+        QTest::newRow("Stop with the third file in hand") << "Stop" << 2;
+        QTest::newRow("Escape with the focus on Stop") << "Escape on Stop" << 1;
+        QTest::newRow("Escape anywhere in the window") << "Escape" << 1;
+    }
+
+    void stopEndsCleanAfterTheFileInHand()
+    {
+        QFETCH(QString, press);
+        QFETCH(int, letThrough);
+        ScannedPairs pairs(6);
+        WindowUnderTest& form = pairs.form;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Clean->setFocus();
+        RemovalGate gate;
+        bool pressed = false;
+        int inHand = -1;
+        QString caption;
+        QTimer::singleShot(0, &form, [&] {
+            const OpensAtEnd opens{gate};
+            for (int i = 0; i < letThrough; ++i) {
+                if (!gate.waitForArrival())
+                    return;
+                gate.letOneThrough();
+            }
+            if (!gate.waitForArrival())
+                return;
+            inHand = pairs.jpegFilesNotDeleted();
+            caption = form.Clean->text();
+            if (press == "Stop")
+                QTest::mouseClick(form.Clean, Qt::LeftButton);
+            else if (press == "Escape on Stop")
+                QTest::keyClick(form.Clean, Qt::Key_Escape);
+            else
+                QTest::keyClick(form.lbFiles, Qt::Key_Escape);
+            pressed = true;
+        });
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+
+        QVERIFY(pressed);
+        QCOMPARE(caption, QString("Stop"));
+        QCOMPARE(inHand, 6 - letThrough);
+        const int gone = letThrough + 1;
+        QCOMPARE(form.StatusBar1->simpleText(), QString("%1 JPEG file(s) deleted. Stopped: %2 listed file(s) left as "
+                                                        "they were")
+                                                    .arg(gone)
+                                                    .arg(6 - gone));
+        QCOMPARE(listedRows(form), pairs.listed.mid(0, 6 - gone));
+        QCOMPARE(pairs.jpegFilesLeft(), 6 - gone);
+        QCOMPARE(pairs.jpegFilesNotDeleted(), 6 - gone);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(pairs.tree.exists("p" + std::to_string(i) + ".NEF"));
+        QCOMPARE(form.Clean->text(), QString("Clean"));
+        QCOMPARE(enabledControls(form), kAllControls);
+        // Clean takes the rest.
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        QCOMPARE(form.StatusBar1->simpleText(), QString("%1 JPEG file(s) deleted").arg(6 - gone));
+        QCOMPARE(pairs.jpegFilesLeft(), 0);
+    }
+
+    // Once Clean has run long enough to tell, it says about how long it
+    // still takes.
+    void cleanTellsTheTimeLeftOnceItCanBeEstimated()
+    {
+        ScannedPairs pairs(8);
+        WindowUnderTest& form = pairs.form;
+        const ScopedEnvironment slow("PAIRSWEEP_SLOW_REMOVALS_MS", "200");
+        QStringList texts;
+        connect(form.StatusBar1, &StatusLine::simpleTextChanged, &form, [&](const QString& text) { texts << text; });
+        QTest::mouseClick(form.Clean, Qt::LeftButton);
+        QCOMPARE(form.StatusBar1->simpleText(), QString("8 JPEG file(s) deleted"));
+        // Each file takes two slowed calls (its withdrawal and its removal).
+        const QStringList estimated =
+            texts.filter(QRegularExpression("^Deleting JPEG files: [1-7] of 8 done, about "
+                                            "[0-9]+ s left$"));
+        QVERIFY2(!estimated.isEmpty(), qPrintable(texts.join('\n')));
+        QVERIFY2(!texts.front().contains("left"), qPrintable(texts.front()));
+    }
+
+    // The time left as the progress text gives it.
+    void theTimeLeftIsRoundedAsAnEstimate_data()
+    {
+        QTest::addColumn<long long>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("under a second") << 300LL << "about 1 s left";
+        QTest::newRow("seconds") << 7200LL << "about 8 s left";
+        QTest::newRow("ten seconds") << 10000LL << "about 10 s left";
+        QTest::newRow("to five seconds") << 38100LL << "about 40 s left";
+        QTest::newRow("below a minute") << 57000LL << "about 55 s left";
+        QTest::newRow("a minute") << 60000LL << "about 1 min left";
+        QTest::newRow("minutes") << 200000LL << "about 3 min left";
+    }
+
+    void theTimeLeftIsRoundedAsAnEstimate()
+    {
+        QFETCH(long long, milliseconds);
+        QFETCH(QString, text);
+        QCOMPARE(timeLeftText(milliseconds), text);
+    }
+
     // Closing the window during Clean finishes the file in hand and stops
     // there; the files not yet reached stay, and stay listed.
     void closingTheWindowDuringCleanStopsAfterTheFileInHand()
@@ -316,7 +432,8 @@ private slots:
 
         QVERIFY(closedWithSecondInHand);
         QVERIFY(!form.isVisible());
-        QCOMPARE(form.StatusBar1->simpleText(), QString("2 JPEG file(s) deleted. 3 JPEG file(s) stayed in the list"));
+        QCOMPARE(form.StatusBar1->simpleText(),
+                 QString("2 JPEG file(s) deleted. Stopped: 3 listed file(s) left as they were"));
         QCOMPARE(listedRows(form), pairs.listed.mid(0, 3));
         QCOMPARE(pairs.jpegFilesLeft(), 3);
         for (const QString& gone : pairs.listed.mid(3))

@@ -22,22 +22,49 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
+
+// The program's application object, with the error box a test may answer
+// instead of the user.
+class TestApplication : public Application {
+public:
+    using Application::Application;
+    // Unset, the real box.
+    std::function<bool(const QString& title, const QString& text)> errorBox;
+
+protected:
+    bool askUnhandledError(const QString& title, const QString& text) override
+    {
+        return errorBox ? errorBox(title, text) : Application::askUnhandledError(title, text);
+    }
+};
 
 #define WINDOW_TEST_MAIN(TestClass)                                                                                    \
     int main(int argc, char* argv[])                                                                                   \
     {                                                                                                                  \
-        Application application(argc, argv);                                                                           \
+        TestApplication application(argc, argv);                                                                       \
         TestClass test;                                                                                                \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }
 
-// The program's application object, which WINDOW_TEST_MAIN created.
-inline Application& application()
+// The application object that WINDOW_TEST_MAIN created.
+inline TestApplication& application()
 {
-    return *static_cast<Application*>(QCoreApplication::instance());
+    return *static_cast<TestApplication*>(QCoreApplication::instance());
 }
+
+// Answers the folder field's select-folder dialog in place of the user.
+class FolderDialogStandIn {
+public:
+    static void answer(DirectoryEdit& field,
+                       std::function<std::optional<QString>(const DirectoryEdit::BrowseRequest&)> dialog)
+    {
+        field.selectFolder_ = std::move(dialog);
+    }
+};
 
 // The window's child of that object name and type. The window keeps its
 // controls to itself; their names are what code outside may rely on.
@@ -57,6 +84,7 @@ public:
     DirectoryEdit* const editPath = childNamed<DirectoryEdit>(*this, "editPath");
     QCheckBox* const cbSubfolders = childNamed<QCheckBox>(*this, "cbSubfolders");
     QComboBox* const comboExtension = childNamed<QComboBox>(*this, "comboExtension");
+    QCheckBox* const cbMatchCase = childNamed<QCheckBox>(*this, "cbMatchCase");
     QPushButton* const Scan = childNamed<QPushButton>(*this, "Scan");
     QPushButton* const Clean = childNamed<QPushButton>(*this, "Clean");
     QListView* const lbFiles = childNamed<QListView>(*this, "lbFiles");
@@ -64,9 +92,32 @@ public:
     QMenu* const PopupMenu1 = childNamed<QMenu>(*this, "PopupMenu1");
     QAction* const popupOpenFile = childNamed<QAction>(*this, "popupOpenFile");
     QAction* const popupOpenDir = childNamed<QAction>(*this, "popupOpenDir");
+    QAction* const popupKeepFile = childNamed<QAction>(*this, "popupKeepFile");
     // The list's rows as the scan and Clean see them: exact bytes.
     FileListModel* const files = qobject_cast<FileListModel*>(lbFiles->model());
+
+    // What the test answers, shows or opens instead of the window; unset,
+    // the window's own (which a test must not reach).
+    std::function<DeleteAnswer()> confirmation;
+    std::function<void(const QPoint&)> menuOpener;
+    std::function<bool(const std::string&)> documentOpener;
+
+protected:
+    DeleteAnswer confirmDelete() override { return confirmation ? confirmation() : TForm1::confirmDelete(); }
+    void openPopupMenu(const QPoint& position) override
+    {
+        if (menuOpener)
+            menuOpener(position);
+        else
+            TForm1::openPopupMenu(position);
+    }
+    bool openDocument(const std::string& path) override
+    {
+        return documentOpener ? documentOpener(path) : TForm1::openDocument(path);
+    }
 };
+
+using DeleteAnswer = TForm1::DeleteAnswer;
 
 inline QString q(const std::string& text)
 {
