@@ -369,9 +369,8 @@ void TForm1::CleanClick()
             // As the command line's --trash: each file with its record, in
             // the trash of the user the program runs as.
             pairsweep::TrashAct toTrash;
-            pairsweep::RemovalResult moved =
-                pairsweep::RemoveListedFiles(listed, progress, toTrash, "JPEG", pairsweep::Removal::Trash);
-            otherMountTrashes = toTrash.otherMountTrashes();
+            pairsweep::RemovalResult moved = pairsweep::RemoveListedFiles(listed, progress, toTrash);
+            otherMountTrashes = toTrash.stillTakingRoom();
             return moved;
         });
         // A file that went back under its name is known by its status now,

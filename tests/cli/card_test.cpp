@@ -253,7 +253,7 @@ TEST_P(KilledCopyOnCard, leavesThePhotoWholeAndTheNextScanSaysWhereOrFinishesAWh
     for (int i = 0; photo.size() < (std::size_t{1} << 20); ++i)
         photo += "photo byte run " + std::to_string(i) + "\n";
     const std::string folder = card.root() + "/DCIM";
-    writeFile(folder + "/x.jpg", photo);
+    card.write("DCIM/x.jpg", photo);
     card.file("DCIM/x.NEF", 100);
     const Desktop desktop;
     RunOptions options = desktop.with("withdraw#1", "unlink %D/%S.NEF");

@@ -549,13 +549,17 @@ FatCard::~FatCard()
 
 void FatCard::folder(const std::string& relative) const
 {
-    if (::mkdir((root() + "/" + relative).c_str(), 0755) != 0)
+    const std::string path = isShare(format_) ? serverPath(relative) : root() + "/" + relative;
+    if (::mkdir(path.c_str(), 0755) != 0)
         throw std::runtime_error("cannot make " + relative + " on the card");
 }
 
 void FatCard::file(const std::string& relative, std::size_t size, long modified) const
 {
-    const std::string path = root() + "/" + relative;
+    // A share's files are made on its server's disk, as a camera's import
+    // there would: a Samba server that wrote them itself would stamp them
+    // anew a moment after their last write.
+    const std::string path = isShare(format_) ? serverPath(relative) : root() + "/" + relative;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         throw std::runtime_error("cannot make " + relative + " on the card");
@@ -567,6 +571,15 @@ void FatCard::file(const std::string& relative, std::size_t size, long modified)
     const timespec times[2] = {{modified, 0}, {modified, 0}};
     const bool dated = ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
     if (!written || !closed || !dated)
+        throw std::runtime_error("cannot write " + relative + " on the card");
+}
+
+void FatCard::write(const std::string& relative, const std::string& bytes) const
+{
+    const std::string path = isShare(format_) ? serverPath(relative) : root() + "/" + relative;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush())
         throw std::runtime_error("cannot write " + relative + " on the card");
 }
 

@@ -62,10 +62,13 @@ public:
     // Where a share's files are on its server's disk: changes made there
     // reach the share as another machine's would. Empty for a card.
     std::string serverPath(const std::string& relative) const;
+    // A folder, and a file of that size, last modified at that time
+    // (seconds since 1970; a FAT card keeps even seconds): on a share, made
+    // on its server's disk.
     void folder(const std::string& relative) const;
-    // A file of that size, last modified at that time (seconds since 1970;
-    // the card keeps even seconds).
     void file(const std::string& relative, std::size_t size = 0, long modified = 1577836800) const;
+    // A file holding these bytes, made where file() makes one.
+    void write(const std::string& relative, const std::string& bytes) const;
     // Takes the card out and puts a new, empty one in its place, as a user
     // swapping cards in a reader does. False when that failed.
     bool replaceByAnotherCard();
