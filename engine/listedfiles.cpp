@@ -63,6 +63,8 @@ void ListedFiles::append(const std::shared_ptr<const ScannedFolder>& folder, con
     if (!file.rawEndings.empty())
         stored.append(1, '\0').append(file.rawEndings);
     const std::uint32_t name = names_.add(stored);
+    if (file.contentAtScan)
+        contentAtScan_.emplace(name, *file.contentAtScan);
     entry(size_) = {stamp.inode,
                     stamp.size,
                     stamp.modifiedSeconds,
@@ -98,10 +100,14 @@ ListedFiles::File ListedFiles::at(std::size_t position) const
                            listed.modifiedNanoseconds,
                            (listed.folderAndType & ((1u << kTypeBits) - 1)) << 12,
                            listed.changed};
+    std::optional<ContentDigest> content;
+    if (!contentAtScan_.empty())
+        if (const auto at = contentAtScan_.find(listed.name); at != contentAtScan_.end())
+            content = at->second;
     const std::size_t end = stored.find('\0');
     if (end == std::string_view::npos)
-        return {folder, stored, stamp, {}};
-    return {folder, stored.substr(0, end), stamp, stored.substr(end + 1)};
+        return {folder, stored, stamp, {}, content};
+    return {folder, stored.substr(0, end), stamp, stored.substr(end + 1), content};
 }
 
 void ListedFiles::restamp(std::size_t position, const EntryStamp& stamp)
@@ -150,6 +156,7 @@ void ListedFiles::clear()
     folders_.clear();
     folders_.shrink_to_fit();
     names_.clear();
+    contentAtScan_.clear();
 }
 
 }  // namespace pairsweep

@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pairsweep {
@@ -49,6 +51,8 @@ public:
         // Where the rule named them at the scan: the endings that make the
         // names of its RAW files from the JPEG file's stem, each behind a "/".
         std::string_view rawEndings;
+        // What it began with at the scan, where that was read (see FoundFile).
+        std::optional<ContentDigest> contentAtScan{};
     };
 
     void append(const std::shared_ptr<const ScannedFolder>& folder, const FoundFile& file);
@@ -127,6 +131,9 @@ private:
 
     std::vector<std::shared_ptr<const ScannedFolder>> folders_;
     Names names_;
+    // The few files whose first bytes were read at the scan, by where their
+    // name is.
+    std::unordered_map<std::uint32_t, ContentDigest> contentAtScan_;
     std::vector<std::unique_ptr<Entry[]>> entries_;
     std::size_t size_ = 0;
 };

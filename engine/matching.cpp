@@ -8,6 +8,8 @@
 #include "rules/rule.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -86,6 +88,27 @@ void subfoldersOf(const Folder& folder, const std::string& systemPath, Listing& 
     }
 }
 
+// Where a mount keeps no numbers, a listed JPEG file written so recently
+// that its modification time cannot tell it from a file written in its place
+// afterwards (a card keeps even seconds, a share whole ones) is known by its
+// first bytes too, read now: as git does with an index entry as new as the
+// index itself.
+void readContentOfRacyFiles(const Folder& folder, FolderListing& listing)
+{
+    constexpr std::int64_t kUntold = 3;  // seconds
+    if (folder.keeping().numbers || !listing.rule->readsHeaders())
+        return;
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    for (FoundFile& file : listing.found) {
+        if (file.stamp.type != S_IFREG || file.stamp.modifiedSeconds + kUntold < now)
+            continue;
+        ContentDigest content;
+        int error = 0;
+        if (contentOfEntry(folder.fd(), file.systemName, content, error))
+            file.contentAtScan = content;
+    }
+}
+
 }  // namespace
 
 FolderListing listFolder(Folder& folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule)
@@ -129,6 +152,7 @@ FolderListing listFolder(Folder& folder, const std::string& systemPath, std::sha
         listing.found.push_back({std::string(contents.name(item)), stampOf(match.status.own),
                                  match.status.followed.st_size, match.sidecar, match.rawEndings});
     }
+    readContentOfRacyFiles(folder, listing);
     if (listing.rule->pairing->countsOtherSpellings())
         for (const Contents::Item& item : contents.items)
             if (item.type != DT_DIR && isJpegName(contents.name(item)) && !jpegStem(contents.name(item), false))

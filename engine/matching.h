@@ -5,11 +5,13 @@
 // decide again, right before a removal, whether the reason still holds.
 #pragma once
 
+#include "capture.h"
 #include "folder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,11 @@ struct FoundFile {
     // Pairs: the endings that make its RAW files' names from its stem
     // (".NEF", or ".NEF/.dng" for two), as the folder listed them.
     std::string rawEndings{};
+    // Where the mount keeps no numbers and the file was written within the
+    // time its modification time tells apart, what it began with at the
+    // scan: then nothing else tells it from a file of its size written in
+    // its place in the same second.
+    std::optional<ContentDigest> contentAtScan{};
 };
 
 // What one reading of a folder gives a scan.

@@ -352,6 +352,9 @@ private:
             headers = readHeaders(*folder_, file.systemName, file.stamp, file.rawEndings, rule);
         if (!headers)
             headers.emplace();
+        // A file written as it was scanned must still begin as it did then.
+        if (file.contentAtScan && headers->jpeg.read() && headers->jpeg.content != *file.contentAtScan)
+            return Doubt{kChangedSinceScan};
         std::size_t raw = 0;
         if (std::optional<Doubt> doubt = recheck_->beforeStep(file.systemName, file.stamp, *headers, raw))
             return doubt;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -387,6 +390,132 @@ TEST_P(TwoPassesOnCard, leaveTheFolderToTheFirstAndEveryTrashedFileKeepsItsRecor
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, TwoPassesOnCard, kFormats,
+                         [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
+
+// A photo of the listed size written under a listed name in the very second
+// the listed one was: on a medium that keeps no numbers and whole seconds,
+// its name, size and time say it is the listed file. What it begins with
+// does not, and that was read at the scan of a file as new as this.
+class SameSecondPhoto : public ::testing::TestWithParam<CardAndAct> {};
+
+TEST_P(SameSecondPhoto, writtenUnderAListedNameWithItsTimeStaysAndTheRestGo)
+{
+    const auto& [format, act] = GetParam();
+    if (act == "--trash" && !testing::offersTrash(format))
+        GTEST_SKIP() << testing::noTrashOn(format);
+    FatCard card(format);
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    const long now = static_cast<long>(std::time(nullptr));
+    card.file("DCIM/x.jpg", 12, now);
+    card.file("DCIM/x.NEF", 100, now);
+    card.file("DCIM/y.jpg", 12, now);
+    card.file("DCIM/y.NEF", 100, now);
+    const std::string folder = card.root() + "/DCIM";
+    const Desktop desktop;
+    const CliRun run = testing::runOnTerminal({act, folder}, "y\n", desktop.with(), "[y/n]", [&] {
+        // Another program writes a new photo of the same size, renamed over
+        // the listed name, and gives it the listed one's time.
+        struct stat listed {};
+        ::stat((folder + "/x.jpg").c_str(), &listed);
+        writeFile(folder + "/x.part", "a new photo");
+        writeFile(folder + "/x.part", "a new photo!");
+        const timespec times[2] = {listed.st_mtim, listed.st_mtim};
+        ::utimensat(AT_FDCWD, (folder + "/x.part").c_str(), times, 0);
+        ::rename((folder + "/x.part").c_str(), (folder + "/x.jpg").c_str());
+    });
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("x.jpg: changed since the scan"), std::string::npos) << run.out;
+    EXPECT_EQ(contentOf(folder + "/x.jpg"), "a new photo!");
+    EXPECT_NE(::access((folder + "/y.jpg").c_str(), F_OK), 0);
+    EXPECT_EQ(::access((folder + "/x.NEF").c_str(), F_OK), 0);
+    EXPECT_EQ(::access((folder + "/y.NEF").c_str(), F_OK), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, SameSecondPhoto, ::testing::Combine(kFormats, ::testing::Values("--delete", "--trash")),
+                         [](const ::testing::TestParamInfo<CardAndAct>& card) {
+                             return formatName(std::get<0>(card.param)) + std::get<1>(card.param).substr(2);
+                         });
+
+// --trash killed after it claimed a name in the trash, before what claimed it
+// took the name: the record's name, or the file's. The next run clears the
+// claim, and the record beside a file that never arrived, and the photo goes
+// to the trash whole, with one record.
+class KilledAtATrashClaim : public ::testing::TestWithParam<std::tuple<CardFormat, std::string>> {};
+
+TEST_P(KilledAtATrashClaim, leavesNothingTheNextRunDoesNotClear)
+{
+    const auto& [format, killedAt] = GetParam();
+    FatCard card(format);
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    card.write("DCIM/x.jpg", "the listed photo");
+    card.file("DCIM/x.NEF", 100);
+    const std::string folder = card.root() + "/DCIM";
+    const std::string trash = card.root() + "/.Trash-" + std::to_string(::geteuid());
+    const Desktop desktop;
+    RunOptions options = desktop.with();
+    options.environment["PAIRSWEEP_STANDIN_KILL_AT"] = killedAt;
+    const CliRun killed = runCli({"--trash", "--yes", folder}, options);
+    ASSERT_NE(desktop.did().find("killed at " + killedAt), std::string::npos) << desktop.did() << killed.err;
+    ASSERT_EQ(contentOf(folder + "/x.jpg"), "the listed photo");
+
+    const CliRun next = runCli({"--trash", "--yes", folder}, desktop.with());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(::access((folder + "/x.jpg").c_str(), F_OK), 0);
+    EXPECT_TRUE(testing::trashIsWhole(trash)) << testing::directoryOrder(trash + "/info").size() << " records";
+    EXPECT_EQ(testing::directoryOrder(trash + "/files"), std::vector<std::string>{"x.jpg"});
+    EXPECT_EQ(contentOf(trash + "/files/x.jpg"), "the listed photo");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, KilledAtATrashClaim,
+                         ::testing::Combine(::testing::Values(CardFormat::Fat, CardFormat::Exfat),
+                                            ::testing::Values("renameat#1", "renameat#2")),
+                         [](const ::testing::TestParamInfo<std::tuple<CardFormat, std::string>>& card) {
+                             return formatName(std::get<0>(card.param))
+                                    + (std::get<1>(card.param) == "renameat#1" ? "RecordsName" : "FilesName");
+                         });
+
+// A move back by copy killed right after it claimed the name, before its
+// first byte: the name holds an empty file, the photo is aside. Until that
+// file has been left alone a while, another program may be writing it, and
+// the scan says what the name holds; then the scan takes it for the claim it
+// is and puts the photo back.
+class KilledAtTheCopysClaim : public ::testing::TestWithParam<CardFormat> {};
+
+TEST_P(KilledAtTheCopysClaim, holdsThePhotoAsideUntilTheEmptyClaimIsOldThenPutsItBack)
+{
+    FatCard card(GetParam());
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    card.write("DCIM/x.jpg", "the listed photo");
+    card.file("DCIM/x.NEF", 100);
+    const std::string folder = card.root() + "/DCIM";
+    const Desktop desktop;
+    RunOptions options = desktop.with("withdraw#1", "unlink %D/%S.NEF");
+    options.environment["PAIRSWEEP_STANDIN_KILL_AT"] = "write:x.jpg#1";
+    const CliRun killed = runCli({"--delete", "--yes", folder}, options);
+    ASSERT_NE(desktop.did().find("killed at write:x.jpg#1"), std::string::npos) << desktop.did() << killed.err;
+    ASSERT_EQ(contentOf(folder + "/x.jpg"), "");
+
+    const CliRun soon = runCli({folder}, desktop.with());
+    EXPECT_NE(soon.err.find("x.jpg: its name holds an empty file"), std::string::npos) << soon.err;
+    EXPECT_EQ(contentOf(folder + "/x.jpg"), "");
+
+    const timespec longAgo[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder + "/x.jpg").c_str(), longAgo, 0), 0);
+    const CliRun later = runCli({folder}, desktop.with());
+    EXPECT_EQ(later.status, 0) << later.err;
+    EXPECT_NE(later.err.find("pairsweep-cli: put back " + folder + "/x.jpg"), std::string::npos) << later.err;
+    EXPECT_EQ(contentOf(folder + "/x.jpg"), "the listed photo");
+    for (const std::string& entry : testing::directoryOrder(folder))
+        EXPECT_FALSE(entry.starts_with(".pairsweep-aside-")) << entry;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, KilledAtTheCopysClaim, ::testing::Values(CardFormat::Fat, CardFormat::Exfat),
                          [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
 
 // Where no trash can be had on the medium, --trash leaves every file where it

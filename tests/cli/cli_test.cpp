@@ -927,6 +927,31 @@ TEST(CliTrash, movesExactlyTheListedFilesToATrashFromWhichTheyCanBeRestored)
     EXPECT_EQ(card.files(), before);
 }
 
+TEST(CliTrash, whereNoLockIsToBeHadMovesEveryFileWithItsRecordAndLeavesNoStagedRecord)
+{
+    // A file system that offers no locks at all (NFS without its lock
+    // daemon): the pass goes on without one, and so does each record.
+    TempTree tree;
+    for (const char* stem : {"a", "b", "c"}) {
+        tree.file(std::string(stem) + ".jpg", 5);
+        tree.file(std::string(stem) + ".NEF", 50);
+    }
+    const TempTree home;
+    const RunOptions options{{{"HOME", home.root()},
+                              {"XDG_DATA_HOME", home.path("data")},
+                              {"LD_PRELOAD", PAIRSWEEP_FAILING_CALLS},
+                              {"PAIRSWEEP_FAIL_FLOCK_ERRNO", std::to_string(ENOLCK)},
+                              {"ASAN_OPTIONS", "verify_asan_link_order=0"}}};
+    const CliRun run = runCli({"--trash", "--yes", tree.root()}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("3 JPEG file(s) moved to the trash\n"), std::string::npos) << run.err;
+    const std::string trash = home.path("data/Trash");
+    EXPECT_TRUE(testing::trashIsWhole(trash));
+    EXPECT_EQ(testing::directoryOrder(trash + "/files").size(), 3u);
+    for (const std::string& record : testing::directoryOrder(trash + "/info"))
+        EXPECT_TRUE(record.ends_with(".trashinfo")) << record;
+}
+
 TEST(CliTrash, asksWithWordsForTheTrashAndOnlyYMoves)
 {
     CameraCard card;

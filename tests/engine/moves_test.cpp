@@ -11,14 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pairsweep {
@@ -245,6 +249,46 @@ TEST(PutBack, touchesNoFolderThatTheScanDoesNotTake)
     EXPECT_TRUE(window.aside.empty());
     EXPECT_TRUE(tree.exists("a/b/.pairsweep-aside-0a1b2c3d/a.jpg"));
     EXPECT_TRUE(tree.exists("a/b/c/.pairsweep-aside-0a1b2c3d/a.jpg"));
+}
+
+TEST(PassHold, namesAnotherProgramThatHoldsTheFolderAsItIs)
+{
+    // A program that is no Pairsweep pass holds the folder, as flock(1)
+    // does for a command: the line names it, by its name and process.
+    TempTree tree;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        const int fd = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
+        const char held = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        if (::write(ready[1], &held, 1) != 1)
+            _exit(1);
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ASSERT_EQ(held, 'y');
+    // Once the sleep runs in its place.
+    std::string name;
+    for (int attempt = 0; attempt < 200 && name != "sleep\n"; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream comm("/proc/" + std::to_string(other) + "/comm");
+        name.assign(std::istreambuf_iterator<char>(comm), std::istreambuf_iterator<char>());
+    }
+    const Folder folder = Folder::open(tree.root());
+    EXPECT_EQ(holdFolder(folder.fd()), EWOULDBLOCK);
+    EXPECT_EQ(holderOf(folder.fd()), std::string(kAnotherProgram) + " (sleep, process " + std::to_string(other) + ")");
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    // This program's own hold is a pass's.
+    Held own(tree.root());
+    ASSERT_TRUE(own.held());
+    EXPECT_EQ(holderOf(folder.fd()), kAnotherPass);
 }
 
 TEST(PassHold, isRefusedWhileAnotherHoldsTheFolder)

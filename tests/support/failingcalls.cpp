@@ -10,6 +10,8 @@
 //                                 rename(), renameat() and renameat2()
 //   PAIRSWEEP_SLOW_READDIR_IN     a folder that is slow to read, as /proc shows it
 //   PAIRSWEEP_SLOW_READDIR_MS     the pause before each readdir() of it
+//   PAIRSWEEP_FAIL_FLOCK_ERRNO    every flock() fails with this error, as on a
+//                                 file system that offers no locks (ENOLCK)
 //   PAIRSWEEP_REMOVAL_GATE        "A:B", two descriptors of the process: each
 //                                 unlinkat() writes a byte to A, then waits
 //                                 for a byte (or the end) on B before it acts
@@ -123,6 +125,16 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to)
     static auto real = reinterpret_cast<int (*)(int, const char*, int, const char*)>(dlsym(RTLD_NEXT, "renameat"));
     takeTime();
     return real(fromFolder, from, toFolder, to);
+}
+
+int flock(int fd, int operation)
+{
+    static auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+    if (const char* error = std::getenv("PAIRSWEEP_FAIL_FLOCK_ERRNO")) {
+        errno = std::atoi(error);
+        return -1;
+    }
+    return real(fd, operation);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
