@@ -77,7 +77,12 @@ std::string holderOf(int fd)
         if (process == getpid() || program == "pairsweep" || program == "pairsweep-cli")
             return kAnotherPass;
         if (!program.empty())
-            return std::string(kAnotherProgram) + " (" + program + ", process " + holder + ")";
+            return std::string(kAnotherProgram)
+                .append(" (")
+                .append(program)
+                .append(", process ")
+                .append(holder)
+                .append(")");
     }
     return kAnotherProgram;
 }
