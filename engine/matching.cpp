@@ -111,7 +111,8 @@ void readContentOfRacyFiles(const Folder& folder, FolderListing& listing)
 
 }  // namespace
 
-FolderListing listFolder(Folder& folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule)
+FolderListing listFolder(Folder& folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule,
+                         LookupPool* lookups)
 {
     FolderListing listing;
     listing.rule = std::move(rule);
@@ -133,12 +134,12 @@ FolderListing listFolder(Folder& folder, const std::string& systemPath, std::sha
             listing.asideFolders.emplace_back(contents.name(item));
 
     Listing matched(folder.fd(), contents, *listing.rule);
-    if (folder.keeping().roundTrips || readFromTheDisk) {
+    if (lookups && (folder.keeping().roundTrips || readFromTheDisk)) {
         std::vector<std::size_t> subfolders;
         for (std::size_t i = 0; i < contents.items.size(); ++i)
             if (maybeSubfolder(contents, contents.items[i]))
                 subfolders.push_back(i);
-        matched.lookUpAhead(subfolders);
+        matched.lookUpAhead(subfolders, *lookups);
     }
     listing.rule->pairing->list(matched);
     bool tooLong = false;

@@ -23,6 +23,7 @@ namespace pairsweep {
 // listed file, and checks a listed file again before and after its step.
 class PairingRule;
 const PairingRule* companionPairing();
+class LookupPool;
 
 // A pairing, with what it is asked for.
 struct MatchRule {
@@ -110,10 +111,15 @@ struct FolderListing {
 // left out, and the folder then counts as not read whole
 // (ENAMETOOLONG); such a subfolder is kept, to fail when it is opened. A
 // folder that could not be read to its end lists no orphans.
-FolderListing listFolder(Folder& folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule);
-inline FolderListing listFolder(Folder&& folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule)
+// Where the folder is on a medium whose every call waits on another process
+// or on a disk, its statuses are looked up many at a time by the pool's
+// threads, where one is given.
+FolderListing listFolder(Folder& folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule,
+                         LookupPool* lookups = nullptr);
+inline FolderListing listFolder(Folder&& folder, const std::string& systemPath, std::shared_ptr<const MatchRule> rule,
+                                LookupPool* lookups = nullptr)
 {
-    return listFolder(folder, systemPath, std::move(rule));
+    return listFolder(folder, systemPath, std::move(rule), lookups);
 }
 
 // The names of the RAW files that a listed JPEG file was listed for: the

@@ -164,7 +164,7 @@ void ReadAhead::putBackForCaller(Node& node)
         if (back.names.empty())
             return after;
         // The files put back are listed with the rest.
-        FolderListing read = listFolder(folder.again(), node.systemPath, listing.rule);
+        FolderListing read = listFolder(folder.again(), node.systemPath, listing.rule, &lookups_);
         read.foundAside = std::move(after.foundAside);
         return read;
     });
@@ -289,7 +289,7 @@ FolderListing ReadAhead::read(const Node& node, const std::shared_ptr<const Matc
     } closed{*this};
     if (node.start && !root_)
         startRealPath_ = realPathOf(folder.fd());
-    FolderListing listing = listFolder(folder, node.systemPath, rule);
+    FolderListing listing = listFolder(folder, node.systemPath, rule, &lookups_);
     if (own && !listing.subfolders.empty())
         *own = placeOf(folder);
     // Let go before it is counted as closed.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "matching.h"
+#include "reading.h"
 
 #include "descriptor.h"
 
@@ -96,6 +97,7 @@ private:
     void queue(const std::shared_ptr<Node>& node);
     bool budgetLeft() const;
 
+    LookupPool lookups_;
     std::mutex mutex_;
     std::condition_variable workReady_;
     std::condition_variable nodeRead_;

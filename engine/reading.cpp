@@ -23,119 +23,6 @@
 namespace pairsweep {
 namespace {
 
-// Threads that make lookups for the folders being read: a FUSE driver or a
-// server answers many lookups in flight at once about as fast as one, so
-// that the count in flight, not the count made, sets the pace there.
-constexpr std::size_t kLookupThreads = 32;
-
-class LookupPool {
-public:
-    static LookupPool& shared()
-    {
-        static LookupPool pool;
-        return pool;
-    }
-
-    ~LookupPool()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        ready_.notify_all();
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-
-    // Runs work for each of 0 to count - 1, on the calling thread and on the
-    // pool's threads at once; returns once all have run.
-    void run(std::size_t count, const std::function<void(std::size_t)>& work)
-    {
-        const auto batch = std::make_shared<Batch>(work, count);
-        {
-            const std::lock_guard lock(mutex_);
-            start();
-            batches_.push_back(batch);
-        }
-        ready_.notify_all();
-        batch->work(*this);
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return batch->done == batch->count; });
-        batches_.erase(std::remove(batches_.begin(), batches_.end(), batch), batches_.end());
-    }
-
-private:
-    struct Batch {
-        Batch(const std::function<void(std::size_t)>& run, std::size_t items)
-            : function(run)
-            , count(items)
-        {
-        }
-        const std::function<void(std::size_t)>& function;
-        const std::size_t count;
-        std::atomic<std::size_t> next{0};
-        std::size_t done = 0;  // under the pool's lock
-
-        bool begun() const { return next.load(std::memory_order_relaxed) >= count; }
-        void work(LookupPool& pool)
-        {
-            std::size_t finished = 0;
-            for (std::size_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < count; ++finished)
-                function(item);
-            if (finished == 0)
-                return;
-            const std::lock_guard lock(pool.mutex_);
-            done += finished;
-            if (done == count)
-                pool.done_.notify_all();
-        }
-    };
-
-    // The threads, made at the first batch; where the system gives none, or
-    // fewer, the callers do the lookups themselves.
-    void start()
-    {
-        if (started_)
-            return;
-        started_ = true;
-        try {
-            for (std::size_t i = 0; i < kLookupThreads; ++i)
-                threads_.emplace_back(&LookupPool::serve, this);
-        } catch (const std::system_error&) {
-        }
-    }
-
-    void serve()
-    {
-        std::unique_lock lock(mutex_);
-        const auto open = [this] {
-            return std::find_if(batches_.begin(), batches_.end(), [](const auto& b) { return !b->begun(); });
-        };
-        for (;;) {
-            ready_.wait(lock, [&] { return stopping_ || open() != batches_.end(); });
-            if (stopping_)
-                return;
-            // The callers claim their own lookups without the lock: one seen
-            // open a moment ago may be all claimed now.
-            const auto at = open();
-            if (at == batches_.end())
-                continue;
-            const std::shared_ptr<Batch> batch = *at;
-            lock.unlock();
-            batch->work(*this);
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable done_;
-    std::deque<std::shared_ptr<Batch>> batches_;
-    std::vector<std::thread> threads_;
-    bool started_ = false;
-    bool stopping_ = false;
-};
-
 // The answer a planning listing gives every lookup: a regular file that no
 // other entry is.
 Status plannedFile()
@@ -153,6 +40,95 @@ int statusOfName(int folderFd, const char* name, bool follow, struct stat& statu
 }
 
 }  // namespace
+
+struct LookupPool::Batch {
+    Batch(const std::function<void(std::size_t)>& run, std::size_t items)
+        : function(run)
+        , count(items)
+    {
+    }
+    const std::function<void(std::size_t)>& function;
+    const std::size_t count;
+    std::atomic<std::size_t> next{0};
+    std::size_t done = 0;  // under the pool's lock
+
+    bool begun() const { return next.load(std::memory_order_relaxed) >= count; }
+    void work(LookupPool& pool)
+    {
+        std::size_t finished = 0;
+        for (std::size_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < count; ++finished)
+            function(item);
+        if (finished == 0)
+            return;
+        const std::lock_guard lock(pool.mutex_);
+        done += finished;
+        if (done == count)
+            pool.done_.notify_all();
+    }
+};
+
+LookupPool::LookupPool() = default;
+
+LookupPool::~LookupPool()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+
+void LookupPool::run(std::size_t count, const std::function<void(std::size_t)>& work)
+{
+    const auto batch = std::make_shared<Batch>(work, count);
+    {
+        const std::lock_guard lock(mutex_);
+        start();
+        batches_.push_back(batch);
+    }
+    ready_.notify_all();
+    batch->work(*this);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return batch->done == batch->count; });
+    batches_.erase(std::remove(batches_.begin(), batches_.end(), batch), batches_.end());
+}
+
+void LookupPool::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    try {
+        for (std::size_t i = 0; i < kThreads; ++i)
+            threads_.emplace_back(&LookupPool::serve, this);
+    } catch (const std::system_error&) {
+        // Fewer threads, or none: the callers make the lookups themselves.
+    }
+}
+
+void LookupPool::serve()
+{
+    std::unique_lock lock(mutex_);
+    const auto open = [this] {
+        return std::find_if(batches_.begin(), batches_.end(), [](const auto& b) { return !b->begun(); });
+    };
+    for (;;) {
+        ready_.wait(lock, [&] { return stopping_ || open() != batches_.end(); });
+        if (stopping_)
+            return;
+        // The callers claim their own lookups without the lock: one seen
+        // open a moment ago may be all claimed now.
+        const auto at = open();
+        if (at == batches_.end())
+            continue;
+        const std::shared_ptr<Batch> batch = *at;
+        lock.unlock();
+        batch->work(*this);
+        lock.lock();
+    }
+}
 
 bool meansAbsent(int error)
 {
@@ -322,7 +298,7 @@ bool Listing::ownStatusOf(const Item& item, struct stat& status)
     return false;
 }
 
-void Listing::lookUpAhead(const std::vector<std::size_t>& alsoItems)
+void Listing::lookUpAhead(const std::vector<std::size_t>& alsoItems, LookupPool& pool)
 {
     Listing plan(fd, contents, rule);
     plan.planning_ = true;
@@ -343,7 +319,7 @@ void Listing::lookUpAhead(const std::vector<std::size_t>& alsoItems)
         return;
     }
     const int folder = fd;
-    LookupPool::shared().run(lookups.size(), [&lookups, folder](std::size_t i) {
+    pool.run(lookups.size(), [&lookups, folder](std::size_t i) {
         const std::string& name = *lookups[i].first;
         Looked& looked = *lookups[i].second;
         if (looked.own) {

@@ -9,9 +9,15 @@
 #include "folder.h"
 #include "identity.h"
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -22,6 +28,36 @@
 namespace pairsweep {
 
 struct MatchRule;
+
+// Threads that make lookups for the folders a scan reads, for as long as the
+// scan lives: a FUSE driver or a server answers many lookups in flight at
+// once about as fast as one, so that the count in flight, not the count
+// made, sets the pace there. Its threads start at its first batch.
+class LookupPool {
+public:
+    LookupPool();
+    ~LookupPool();
+    LookupPool(const LookupPool&) = delete;
+    LookupPool& operator=(const LookupPool&) = delete;
+
+    // Runs work for each of 0 to count - 1, on the calling thread and on the
+    // pool's threads at once; returns once all have run.
+    void run(std::size_t count, const std::function<void(std::size_t)>& work);
+
+private:
+    static constexpr std::size_t kThreads = 32;
+    struct Batch;
+    void start();
+    void serve();
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable done_;
+    std::deque<std::shared_ptr<Batch>> batches_;
+    std::vector<std::thread> threads_;
+    bool started_ = false;
+    bool stopping_ = false;
+};
 
 // Failures that only say the entry is not (or no longer) there to be used.
 bool meansAbsent(int error);
@@ -122,7 +158,7 @@ public:
     // medium where each lookup waits on another process or on a disk, one
     // after the other they would add up. Each answer stands in for the same
     // lookup made later in this listing, and only for that.
-    void lookUpAhead(const std::vector<std::size_t>& alsoItems);
+    void lookUpAhead(const std::vector<std::size_t>& alsoItems, LookupPool& pool);
     // An entry's own status, a link not followed, as statusOf() would give
     // it (an answer looked up ahead where there is one).
     bool ownStatusOf(const Item& item, struct stat& status);
