@@ -32,6 +32,22 @@ std::string heldText(int error, int fd)
     return "no lock can be had here (" + errorText(error) + "), so " + kAnotherPass + " for all that is known";
 }
 
+// Whether a process holds the file of that status open.
+bool holdsOpen(pid_t process, const struct stat& file)
+{
+    const std::string folder = "/proc/" + std::to_string(process) + "/fd";
+    const Descriptor descriptors(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptors.isOpen())
+        return false;
+    const Contents contents = readContents(descriptors.get());
+    for (const Contents::Item& item : contents.items) {
+        struct stat open {};
+        if (fstatat(descriptors.get(), contents.cName(item), &open, 0) == 0 && sameObject(open, file))
+            return true;
+    }
+    return false;
+}
+
 // The program a process runs, by the name of its file.
 std::string programOf(pid_t process)
 {
@@ -62,18 +78,24 @@ std::string holderOf(int fd)
         return kAnotherProgram;
     // The kernel's table of locks names the holder's process and the file by
     // its device and inode: "1: FLOCK  ADVISORY  WRITE 4242 00:2b:131 0 EOF".
+    // btrfs shows a device there that its files' status does not: a holder
+    // of that inode on another device is taken where one of its open files
+    // is the folder.
+    const std::string inode = ":" + std::to_string(static_cast<unsigned long long>(status.st_ino));
     char file[64];
-    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
-                  static_cast<unsigned long long>(status.st_ino));
+    std::snprintf(file, sizeof file, "%02x:%02x", major(status.st_dev), minor(status.st_dev));
+    const std::string exact = file + inode;
     std::ifstream locks("/proc/locks");
     for (std::string line; std::getline(locks, line);) {
         std::istringstream words(line);
         std::string number, kind, advice, mode, holder, where;
-        if (!(words >> number >> kind) || kind == "->" || kind != "FLOCK"
-            || !(words >> advice >> mode >> holder >> where) || where != file)
+        if (!(words >> number >> kind) || kind != "FLOCK" || !(words >> advice >> mode >> holder >> where)
+            || !where.ends_with(inode))
             continue;
         const pid_t process = static_cast<pid_t>(std::atol(holder.c_str()));
-        const std::string program = process > 0 ? programOf(process) : std::string();
+        if (process <= 0 || (where != exact && !holdsOpen(process, status)))
+            continue;
+        const std::string program = programOf(process);
         if (process == getpid() || program == "pairsweep" || program == "pairsweep-cli")
             return kAnotherPass;
         if (!program.empty())

@@ -65,7 +65,7 @@ const auto kModes =
     ::testing::Values(std::vector<std::string>{"--delete"}, std::vector<std::string>{"--trash"},
                       std::vector<std::string>{"-i", "--delete"}, std::vector<std::string>{"-i", "--trash"});
 const auto kFormats = ::testing::Values(CardFormat::Fat, CardFormat::Exfat, CardFormat::Ntfs, CardFormat::Sshfs,
-                                        CardFormat::Smbnetfs, CardFormat::Rclone);
+                                        CardFormat::Smbnetfs, CardFormat::Rclone, CardFormat::Btrfs, CardFormat::Xfs);
 
 class RenumberedCard : public ::testing::TestWithParam<CardAndMode> {};
 
@@ -98,9 +98,10 @@ TEST_P(RenumberedCard, cleansEveryTruePairAndKeepsAPhotoWrittenAnewUnderAListedN
         writeFile(folder + "/new.part", "a new photo under the old name");
         ::rename((folder + "/new.part").c_str(), (folder + "/img_1007.jpg").c_str());
     });
-    // NTFS keeps its numbers, and rclone makes them from the path: there
-    // the entries come back as they were.
-    if (format != CardFormat::Ntfs && format != CardFormat::Rclone) {
+    // NTFS, btrfs and xfs keep their numbers, and rclone makes them from
+    // the path: there the entries come back as they were.
+    if (format != CardFormat::Ntfs && format != CardFormat::Rclone && format != CardFormat::Btrfs
+        && format != CardFormat::Xfs) {
         ASSERT_TRUE(forgotten) << "the kernel kept the card's entries";
     }
     EXPECT_EQ(run.status, 1) << run.out;
@@ -175,6 +176,8 @@ TEST_P(MoveBackOnCard, neverReplacesAPhotoRenamedToTheNameAsTheListedOneComesBac
     const auto& [format, act] = GetParam();
     if (act == "--trash" && !testing::offersTrash(format))
         GTEST_SKIP() << testing::noTrashOn(format);
+    if (!testing::refusesNoReplace(format))
+        GTEST_SKIP() << testing::noClaimOn(format);
     FatCard card(format);
     if (!card.mounted())
         GTEST_SKIP() << card.whyNot();
@@ -297,6 +300,8 @@ TEST_P(PutBackOnCard, leavesAsideAFileWhoseNameANewPhotoTookAtThatMomentAndSaysW
 {
     // What a killed pass left aside, and the moment the next scan puts it
     // back, another program renames a new photo to its name.
+    if (!testing::refusesNoReplace(GetParam()))
+        GTEST_SKIP() << testing::noClaimOn(GetParam());
     FatCard card(GetParam());
     if (!card.mounted())
         GTEST_SKIP() << card.whyNot();

@@ -479,7 +479,8 @@ TEST_P(WalkEquivalenceOnMedia, makesTheSameCallsAsASequentialWalkUnderEveryRule)
 
 INSTANTIATE_TEST_SUITE_P(Media, WalkEquivalenceOnMedia,
                          ::testing::Values(CardFormat::Fat, CardFormat::Exfat, CardFormat::Ntfs, CardFormat::Sshfs,
-                                           CardFormat::Smbnetfs, CardFormat::Rclone),
+                                           CardFormat::Smbnetfs, CardFormat::Rclone, CardFormat::Btrfs,
+                                           CardFormat::Xfs),
                          [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
 
 TEST(WalkEquivalence, aScanThatCanStartNoWorkerThreadReadsEveryFolderItself)

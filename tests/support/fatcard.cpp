@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -222,6 +223,8 @@ std::string formatName(CardFormat format)
     case CardFormat::Sshfs: return "sshfs";
     case CardFormat::Smbnetfs: return "smbnetfs";
     case CardFormat::Rclone: return "rclone";
+    case CardFormat::Btrfs: return "btrfs";
+    case CardFormat::Xfs: return "xfs";
     }
     return "card";
 }
@@ -238,7 +241,18 @@ bool offersTrash(CardFormat format)
 
 bool makesHardLinks(CardFormat format)
 {
-    return format == CardFormat::Ntfs || format == CardFormat::Sshfs;
+    return format == CardFormat::Ntfs || format == CardFormat::Sshfs || format == CardFormat::Btrfs
+           || format == CardFormat::Xfs;
+}
+
+bool refusesNoReplace(CardFormat format)
+{
+    return format != CardFormat::Btrfs && format != CardFormat::Xfs;
+}
+
+std::string noClaimOn(CardFormat format)
+{
+    return formatName(format) + " renames without ever replacing a file in one call: no name is claimed there";
 }
 
 std::string noTrashOn(CardFormat format)
@@ -289,7 +303,24 @@ FatCard::FatCard(CardFormat format)
 bool FatCard::mount(const std::string& imageName)
 {
     const std::string image = scratch_.path(imageName);
-    scratch_.sparseFile(imageName, 16 << 20);
+    // The least each file system takes.
+    scratch_.sparseFile(imageName, format_ == CardFormat::Btrfs ? std::int64_t{256} << 20
+                                   : format_ == CardFormat::Xfs ? std::int64_t{320} << 20
+                                                                : std::int64_t{16} << 20);
+    if (format_ == CardFormat::Btrfs || format_ == CardFormat::Xfs) {
+        const bool btrfs = format_ == CardFormat::Btrfs;
+        if (!runProgram({btrfs ? "mkfs.btrfs" : "mkfs.xfs", "-q", "-f", image})) {
+            whyNot_ = btrfs ? "mkfs.btrfs (btrfs-progs) could not make a disk image"
+                            : "mkfs.xfs (xfsprogs) could not make a disk image";
+            return false;
+        }
+        if (!mountImage(image)) {
+            whyNot_ =
+                std::string("the kernel could not mount the ") + (btrfs ? "btrfs" : "xfs") + " image on a loop device";
+            return false;
+        }
+        return true;
+    }
     const bool made = format_ == CardFormat::Fat ? runProgram({"mkfs.vfat", "-n", "CARD", image})
                       : format_ == CardFormat::Exfat
                           ? runProgram({"mkfs.exfat", "-L", "CARD", image})
@@ -317,6 +348,8 @@ bool FatCard::mountImage(const std::string& image)
         return runProgram({"fusefat", "-o", "rw+", image, root()});
     if (format_ == CardFormat::Ntfs)
         return runProgram({"ntfs-3g", image, root()}) && fuseMountedAt(root());
+    if (format_ == CardFormat::Btrfs || format_ == CardFormat::Xfs)
+        return runProgram({"mount", "-o", "loop", image, root()});
     return runProgram({"mount", "-t", "exfat-fuse", "-o", "loop", image, root()});
 }
 

@@ -4,7 +4,8 @@
 // photographer's desktop shows it: a small FAT or exFAT image (fusefat,
 // exfat-fuse), an NTFS image (ntfs-3g), a folder served by an sshd of its own
 // on 127.0.0.1 (sshfs), or one shared by a Samba server of its own on
-// 127.0.0.1 (smbnetfs, rclone mount). Names may be found in any case there,
+// 127.0.0.1 (smbnetfs, rclone mount); or, beside them, a btrfs or xfs disk
+// image through the kernel's own driver. Names may be found in any case there,
 // and the driver hands out inode numbers by lookup, or from the path, and new
 // ones once the kernel forgot an entry.
 #pragma once
@@ -22,9 +23,10 @@ namespace pairsweep::testing {
 // true when it ran and exited with 0.
 bool runProgram(const std::vector<std::string>& command);
 
-enum class CardFormat { Fat, Exfat, Ntfs, Sshfs, Smbnetfs, Rclone };
+enum class CardFormat { Fat, Exfat, Ntfs, Sshfs, Smbnetfs, Rclone, Btrfs, Xfs };
 
-// "fat", "exfat", "ntfs", "sshfs", "smbnetfs", "rclone": for test names.
+// "fat", "exfat", "ntfs", "sshfs", "smbnetfs", "rclone", "btrfs", "xfs": for
+// test names.
 std::string formatName(CardFormat format);
 // A folder another machine serves, rather than a card or a drive: there is
 // no card to swap, and its server may change files behind the driver.
@@ -32,10 +34,16 @@ bool isShare(CardFormat format);
 // Whether a trash can be made at the top of the medium's mount: smbnetfs
 // mounts the whole network, where no folder can be made.
 bool offersTrash(CardFormat format);
-// Whether the medium makes hard links (NTFS, and sshfs through OpenSSH's
-// extension): a file comes back by a link there, never by a copy.
+// Whether a file comes back by a rename or a hard link on the medium, never
+// by a copy: NTFS, sshfs through OpenSSH's extension, and the disks the
+// kernel's own drivers keep (btrfs, xfs).
 bool makesHardLinks(CardFormat format);
-// Why a test of a trash, or of a copy back, does not apply to the medium.
+// Whether the medium's driver refuses a rename that promises never to replace
+// a file (every FUSE driver): a name is claimed first there.
+bool refusesNoReplace(CardFormat format);
+// Why a test of a trash, of a copy back, or of a claimed name does not apply
+// to the medium.
+std::string noClaimOn(CardFormat format);
 std::string noTrashOn(CardFormat format);
 std::string noCopyBackOn(CardFormat format);
 
