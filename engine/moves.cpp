@@ -322,6 +322,11 @@ int makeUnderFreshName(std::string_view prefix, std::string& name, const std::fu
     return -1;
 }
 
+int removeEntry(int folder, const std::string& name)
+{
+    return unlessBusy([&] { return unlinkat(folder, name.c_str(), 0); });
+}
+
 int claimName(int folder, const std::string& name)
 {
     Descriptor claim(

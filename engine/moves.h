@@ -47,6 +47,11 @@ int moveIntoPrivateFolder(int fromFolder, const std::string& fromName, int priva
 // whole and the entry it came from could not be removed.
 int moveBack(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
 
+// Removes the named entry of an open folder: 0 or errno. A share's driver
+// that keeps a file busy a moment after its last descriptor closed is asked
+// again for up to a second.
+int removeEntry(int folder, const std::string& name);
+
 // Removes the named entry only while it is the file of that status, read
 // through a descriptor the caller holds: never another program's file that
 // took the name meanwhile. False when it is not, or could not be removed.

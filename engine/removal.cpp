@@ -135,11 +135,11 @@ std::optional<Doubt> DeleteAct::withdraw(const JustifiedFile& justified, Withdra
 
 std::optional<Doubt> DeleteAct::commit(const JustifiedFile& justified, const Withdrawn& where)
 {
-    if (unlinkat(where.folder, where.name.c_str(), 0) == 0) {
+    const int error = removeEntry(where.folder, where.name);
+    if (error == 0) {
         --aside_->held;
         return std::nullopt;
     }
-    const int error = errno;
     // Not deleted after all: back under its name, or where the next scan of
     // the folder puts it back.
     if (!putBack(justified, where))
