@@ -5,8 +5,11 @@
 #include "descriptor.h"
 #include "header.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,38 +38,23 @@ CapturedFile failed(int error)
     return file;
 }
 
-// Reads an open file whose status is given.
-CapturedFile readOpen(int fd, const struct stat& status, FileKind kind)
+// The digest of a file's first bytes, all of them up to kContentBytes.
+ContentDigest digestOf(const unsigned char* bytes, std::size_t length)
 {
-    CapturedFile file;
-    file.stamp = stampOf(status);
-    if (!S_ISREG(status.st_mode)) {
-        file.state = CapturedFile::State::NotAFile;
-        return file;
+    // FNV-1a, then mixed with the length.
+    std::uint64_t value = 0xcbf29ce484222325u;
+    for (std::size_t i = 0; i < length; ++i) {
+        value ^= bytes[i];
+        value *= 0x100000001b3u;
     }
-    DescriptorSource source(fd, status.st_size);
-    const HeaderRead read = readHeader(source, kind);
-    switch (read.outcome) {
-    case HeaderRead::Outcome::Failed:
-        file.state = CapturedFile::State::Failed;
-        file.error = read.error;
-        return file;
-    case HeaderRead::Outcome::Data: file.outcome = CapturedFile::Outcome::Data; break;
-    case HeaderRead::Outcome::Unread: file.outcome = CapturedFile::Outcome::Unread; break;
-    case HeaderRead::Outcome::NotAPhoto: file.outcome = CapturedFile::Outcome::NotAPhoto; break;
-    }
-    // The first bytes, from memory: the header read has just brought them.
-    if (!contentOf(fd, file.content, file.error)) {
-        file.state = CapturedFile::State::Failed;
-        return file;
-    }
-    file.state = CapturedFile::State::Read;
-    file.capture = read.capture;
-    return file;
+    value ^= length;
+    value *= 0xff51afd7ed558ccdu;
+    value ^= value >> 33;
+    return {value, static_cast<std::uint32_t>(length)};
 }
 
-}  // namespace
-
+// The digest of an open file's first bytes; false with error set when they
+// could not be read.
 bool contentOf(int fd, ContentDigest& digest, int& error)
 {
     unsigned char bytes[kContentBytes];
@@ -83,18 +71,74 @@ bool contentOf(int fd, ContentDigest& digest, int& error)
             break;
         got += static_cast<std::size_t>(count);
     }
-    // FNV-1a, then mixed with the length.
-    std::uint64_t value = 0xcbf29ce484222325u;
-    for (std::size_t i = 0; i < got; ++i) {
-        value ^= bytes[i];
-        value *= 0x100000001b3u;
-    }
-    value ^= got;
-    value *= 0xff51afd7ed558ccdu;
-    value ^= value >> 33;
-    digest = {value, static_cast<std::uint32_t>(got)};
+    digest = digestOf(bytes, got);
     return true;
 }
+
+// A file's bytes for its header read that keeps the digest of its first
+// bytes as they pass: the read of the head brings them all, so the digest
+// costs no read of its own.
+class DigestingSource : public HeaderSource {
+public:
+    DigestingSource(int fd, std::int64_t size)
+        : file_(fd, size)
+    {
+    }
+    std::int64_t size() const override { return file_.size(); }
+    bool read(std::int64_t offset, std::size_t length, std::vector<unsigned char>& out, int& error) override
+    {
+        if (!file_.read(offset, length, out, error))
+            return false;
+        // All the first bytes, or all the file has where it ends sooner.
+        if (offset == 0 && !digest_ && (out.size() >= kContentBytes || out.size() < length))
+            digest_ = digestOf(out.data(), std::min(out.size(), kContentBytes));
+        return true;
+    }
+    const std::optional<ContentDigest>& digest() const { return digest_; }
+
+private:
+    DescriptorSource file_;
+    std::optional<ContentDigest> digest_;
+};
+
+// Reads an open file whose status is given.
+CapturedFile readOpen(int fd, const struct stat& status, FileKind kind)
+{
+    CapturedFile file;
+    file.stamp = stampOf(status);
+    if (!S_ISREG(status.st_mode)) {
+        file.state = CapturedFile::State::NotAFile;
+        return file;
+    }
+    DigestingSource source(fd, status.st_size);
+    const HeaderRead read = readHeader(source, kind);
+    switch (read.outcome) {
+    case HeaderRead::Outcome::Failed:
+        file.state = CapturedFile::State::Failed;
+        file.error = read.error;
+        return file;
+    case HeaderRead::Outcome::Data: file.outcome = CapturedFile::Outcome::Data; break;
+    case HeaderRead::Outcome::Unread: file.outcome = CapturedFile::Outcome::Unread; break;
+    case HeaderRead::Outcome::NotAPhoto: file.outcome = CapturedFile::Outcome::NotAPhoto; break;
+    }
+    // What a JPEG file begins with tells it from another photo that took
+    // its name (a RAW file goes nowhere): kept as the header read brought
+    // it, or else read now.
+    if (kind == FileKind::Jpeg) {
+        if (source.digest()) {
+            file.content = *source.digest();
+        } else if (!contentOf(fd, file.content, file.error)) {
+            file.state = CapturedFile::State::Failed;
+            return file;
+        }
+    }
+    file.state = CapturedFile::State::Read;
+    file.capture = read.capture;
+    return file;
+}
+
+}  // namespace
+
 
 bool contentOfEntry(int folderFd, const std::string& name, ContentDigest& digest, int& error)
 {
@@ -108,6 +152,9 @@ bool contentOfEntry(int folderFd, const std::string& name, ContentDigest& digest
         error = EINVAL;
         return false;
     }
+    // Only the first bytes are wanted: no reading ahead of the rest, which on
+    // a FUSE card would have its driver read the first 128 KiB of the photo.
+    posix_fadvise(opened.get(), 0, 0, POSIX_FADV_RANDOM);
     return contentOf(opened.get(), digest, error);
 }
 

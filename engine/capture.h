@@ -28,9 +28,6 @@ struct ContentDigest {
     bool operator==(const ContentDigest&) const = default;
 };
 
-// The digest of an open file's first bytes; false with error set when they
-// could not be read.
-bool contentOf(int fd, ContentDigest& digest, int& error);
 // The digest of the named regular file of the open folder, a link not
 // followed: what arrived where a move took a file. The file is let go
 // before the answer: a share may refuse to move a file held open.
@@ -57,7 +54,7 @@ struct CapturedFile {
     int error = 0;
     Capture capture;
     EntryStamp stamp;       // of the very file read, its links followed
-    ContentDigest content;  // of its first bytes, as read with its header
+    ContentDigest content;  // of a JPEG file's first bytes, as read with its header
 
     bool read() const { return state == State::Read; }
     // Whether it tells anything of its shot.

@@ -5,7 +5,9 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 
 namespace pairsweep {
 namespace {
@@ -47,7 +49,14 @@ Keeping keepingOf(int fd)
     struct statfs system {};
     if (fstatfs(fd, &system) != 0)
         return {false, false, false};
-    return keepingOfType(static_cast<unsigned long>(system.f_type));
+    const auto type = static_cast<unsigned long>(system.f_type);
+    Keeping keeping = keepingOfType(type);
+    // A FUSE driver of a block device mounts it under the device's own
+    // numbers; any other FUSE mount has a device number of its own, major 0.
+    struct stat status {};
+    if (type == kFuse && fstat(fd, &status) == 0)
+        keeping.heldNumbers = major(status.st_dev) != 0;
+    return keeping;
 }
 
 Keeping keepingOfType(unsigned long type)

@@ -32,6 +32,13 @@ struct Keeping {
     // (a FUSE driver, a server), so that many calls are best kept in flight
     // at once.
     bool roundTrips = false;
+    // Where numbers are not kept: a file held keeps the number it has, and
+    // no other file is given it meanwhile, since nothing but the driver of
+    // this mount writes the medium, a block device it holds (a card or a
+    // drive through a FUSE driver of a device: fuseblk). Behind a share, a
+    // server or another machine may put another file under a number at any
+    // moment.
+    bool heldNumbers = false;
     bool operator==(const Keeping&) const = default;
 };
 

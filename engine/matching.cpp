@@ -13,7 +13,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace pairsweep {
@@ -39,13 +38,6 @@ bool MatchRule::isSidecar(std::string_view systemName) const
 }
 
 namespace {
-
-// Blocks this thread has read from a disk so far.
-long blocksRead()
-{
-    rusage usage{};
-    return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : 0;
-}
 
 // What the file system of a subfolder keeps: its parent's, unless another
 // file system is mounted there.
@@ -122,11 +114,7 @@ FolderListing listFolder(Folder& folder, const std::string& systemPath, std::sha
     }
     listing.identity = folder.identity();
     listing.keeping = folder.keeping();
-    // A reading that had to wait on the disk finds the statuses of its
-    // entries there too: they are looked up many at a time, as on a share.
-    const long blocksBefore = blocksRead();
     const Contents contents = readContents(folder);
-    const bool readFromTheDisk = blocksRead() != blocksBefore;
     // What a stopped removal left in its private folders here is put back
     // by a step of its own, which reads the folder again after it.
     for (const Contents::Item& item : contents.items)
@@ -134,7 +122,10 @@ FolderListing listFolder(Folder& folder, const std::string& systemPath, std::sha
             listing.asideFolders.emplace_back(contents.name(item));
 
     Listing matched(folder.fd(), contents, *listing.rule);
-    if (lookups && (folder.keeping().roundTrips || readFromTheDisk)) {
+    // Where each lookup is a round trip, many are kept in flight. On a disk
+    // the workers reading other folders keep it busy already, and lookups
+    // of one folder's entries spread over threads made a cold scan slower.
+    if (lookups && folder.keeping().roundTrips) {
         std::vector<std::size_t> subfolders;
         for (std::size_t i = 0; i < contents.items.size(); ++i)
             if (maybeSubfolder(contents, contents.items[i]))

@@ -235,6 +235,29 @@ int copyBack(int fromFolder, const std::string& fromName, int toFolder, const st
     return unlessBusy([&] { return unlinkat(fromFolder, fromName.c_str(), 0); }) == 0 ? 0 : kBackWithCopyAside;
 }
 
+// A name this program claims before it moves or writes a file there holds a
+// mark of its own, so that a claim left behind (the program killed, a card
+// pulled, a driver that numbered the claim anew) is known as this program's
+// later, whatever number its driver gives it. 0, or the errno value: EEXIST
+// when the name is taken.
+int claimName(int folder, const std::string& name)
+{
+    Descriptor claim(
+        openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (!claim.isOpen())
+        return errno;
+    const bool marked = writeAll(claim.get(), kClaimMark.data(), kClaimMark.size());
+    const int error = errno;
+    // Let go before anything is renamed over it: a share refuses to
+    // replace a file held open.
+    claim.reset();
+    if (!marked) {
+        unlinkat(folder, name.c_str(), 0);
+        return error;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int moveToOwnName(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName)
@@ -327,23 +350,6 @@ int removeEntry(int folder, const std::string& name)
     return unlessBusy([&] { return unlinkat(folder, name.c_str(), 0); });
 }
 
-int claimName(int folder, const std::string& name)
-{
-    Descriptor claim(
-        openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
-    if (!claim.isOpen())
-        return errno;
-    const bool marked = writeAll(claim.get(), kClaimMark.data(), kClaimMark.size());
-    const int error = errno;
-    // Let go before anything is renamed over it: a share refuses to
-    // replace a file held open.
-    claim.reset();
-    if (!marked) {
-        unlinkat(folder, name.c_str(), 0);
-        return error;
-    }
-    return 0;
-}
 
 namespace {
 

@@ -57,13 +57,8 @@ int removeEntry(int folder, const std::string& name);
 // took the name meanwhile. False when it is not, or could not be removed.
 bool removeOwn(int folder, const std::string& name, const struct stat& own);
 
-// A name this program claims before it moves or writes a file there holds a
-// mark of its own, so that a claim left behind (the program killed, a card
-// pulled, a driver that numbered the claim anew) is known as this program's
-// later, whatever number its driver gives it. 0, or the errno value: EEXIST
-// when the name is taken.
-int claimName(int folder, const std::string& name);
-// Whether the named entry is such a claim, and nothing else.
+// Whether the named entry is a claim this program left behind, its own
+// mark and nothing else.
 bool isClaim(int folder, const std::string& name);
 // Removes the named entry only while it is such a claim.
 bool removeClaim(int folder, const std::string& name);

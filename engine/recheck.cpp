@@ -57,14 +57,19 @@ std::optional<Doubt> Recheck::prove(std::string_view systemName, const EntryStam
 {
     // What left is the file listed: the file whose header was read, with the
     // whole listed status, right before the step. Where the mount keeps no
-    // numbers, what moved must begin with the very bytes read with its
-    // header: some drivers give a place's number to whatever file is there,
-    // and a new one to a file moved, so the held entry's number proves
-    // nothing either way. Only a listed link, which moves itself and not the
-    // file read through it, is known by the entry held.
+    // numbers, the entry held since then proves it only where nothing but
+    // this mount writes the medium and what moved kept the held number.
+    // Elsewhere some drivers give a file the number of its place, or keep a
+    // name's number for whatever file a server put there, and a new one to a
+    // file moved, so that the number says nothing either way: what moved
+    // must begin with the very bytes read with its header. Only a listed
+    // link, which moves itself and not the file read through it, is known by
+    // the entry held alone.
     const CapturedFile& read = headers.jpeg;
-    const bool byContent = !folder_.keeping().numbers && read.read() && listed.type != S_IFLNK;
-    const bool same = sameFileMoved(listed, stampOf(left), folder_.keeping()) && (byContent || pin_.isWhatMoved(left));
+    const Keeping& keeping = folder_.keeping();
+    const bool heldMoved = keeping.heldNumbers && pin_.holds() && pin_.isWhatMoved(left);
+    const bool byContent = !keeping.numbers && !heldMoved && read.read() && listed.type != S_IFLNK;
+    const bool same = sameFileMoved(listed, stampOf(left), keeping) && (byContent || pin_.isWhatMoved(left));
     pin_.release();
     if (!same)
         return Doubt{kChangedSinceScan};

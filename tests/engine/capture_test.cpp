@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -427,6 +428,50 @@ TEST(CaptureFromHeaders, aCrwFileTakesOneReadMoreWhereItsPropertiesLieBetweenIts
         EXPECT_EQ(read.reads, layout.reads) << layout.image << " " << layout.preview;
         EXPECT_EQ(read.bytesRead, layout.reads * kWindow) << layout.image << " " << layout.preview;
     }
+}
+
+// What a JPEG file begins with, as its header read keeps it, is what reading
+// the file afresh finds, whatever its length against the bytes the digest
+// covers: the proof of a move compares the two. A byte changed among them
+// is seen, one beyond them is not looked at.
+TEST(ContentFromHeader, isWhatReadingTheFileAfreshFinds)
+{
+    const std::string photo = testing::jpegWithCapture(kShot);
+    const auto longerThan = [&](std::size_t length) {
+        std::string bytes = photo;
+        bytes.resize(length, 'j');
+        return bytes;
+    };
+    const std::vector<std::string> files{
+        "", "x", photo, longerThan(kContentBytes - 1), longerThan(kContentBytes), longerThan(kContentBytes + 1),
+        longerThan(3 * kContentBytes)};
+    TempTree tree;
+    const int folder = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        tree.write("DSC_0001.jpg", bytes);
+        const CapturedFile read = captureEntry(folder, "DSC_0001.jpg", FileKind::Jpeg);
+        ASSERT_TRUE(read.read());
+        ContentDigest afresh;
+        int error = 0;
+        ASSERT_TRUE(contentOfEntry(folder, "DSC_0001.jpg", afresh, error)) << error;
+        EXPECT_EQ(read.content, afresh);
+        EXPECT_EQ(read.content.length, std::min(bytes.size(), kContentBytes));
+        if (bytes.empty())
+            continue;
+        std::string changed = bytes;
+        changed[std::min(bytes.size(), kContentBytes) - 1] ^= 1;
+        tree.write("DSC_0001.jpg", changed);
+        EXPECT_NE(captureEntry(folder, "DSC_0001.jpg", FileKind::Jpeg).content, read.content);
+        if (bytes.size() > kContentBytes) {
+            changed = bytes;
+            changed[kContentBytes] ^= 1;
+            tree.write("DSC_0001.jpg", changed);
+            EXPECT_EQ(captureEntry(folder, "DSC_0001.jpg", FileKind::Jpeg).content, read.content);
+        }
+    }
+    ::close(folder);
 }
 
 struct Pair {

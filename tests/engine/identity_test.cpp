@@ -4,6 +4,7 @@
 // system: what each keeps, and what a file or a folder is known by there.
 #include "identity.h"
 
+#include "fatcard.h"
 #include "temptree.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ const MountKind kMountKinds[] = {
     // Each call a round trip to a server.
     {"nfs", 0x6969, {true, true, true}},
     // Every FUSE mount (cards, sshfs, NTFS, shares), block device or not;
-    // each call a round trip to its driver.
+    // each call a round trip to its driver. Whether a block device is behind
+    // it is told by the device of a file there (see KeepingOnMedia).
     {"fuse", 0x65735546, {false, false, true}},
     // The kernel's vfat and msdos.
     {"msdos", 0x4d44, {false, false}},
@@ -57,6 +59,40 @@ TEST(Keeping, ofAFolderHereIsThatOfItsMount)
     close(fd);
     EXPECT_EQ(keepingOf(-1), (Keeping{false, false}));
 }
+
+// On each medium the harness mounts, what its mount keeps: the FUSE driver
+// of a block device (exFAT, through a loop device here) is the only writer
+// of its medium, so that a file held there keeps its number; nothing behind
+// a share, or behind a FUSE driver of an image it opens as a file (fusefat
+// and ntfs-3g here), is known to.
+class KeepingOnMedia : public ::testing::TestWithParam<CardFormat> {};
+
+TEST_P(KeepingOnMedia, isWhatItsMountKeeps)
+{
+    FatCard card(GetParam());
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    const int fd = open(card.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const Keeping keeping = keepingOf(fd);
+    close(fd);
+    Keeping expected{false, false, true, false};
+    switch (GetParam()) {
+    case CardFormat::Exfat: expected.heldNumbers = true; break;
+    case CardFormat::Btrfs:
+    case CardFormat::Xfs: expected = {true, true, false, false}; break;
+    default: break;
+    }
+    EXPECT_EQ(keeping, expected) << formatName(GetParam()) << ": numbers " << keeping.numbers << ", times on a move "
+                                 << keeping.timesOnMove << ", round trips " << keeping.roundTrips
+                                 << ", held numbers " << keeping.heldNumbers;
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, KeepingOnMedia,
+                         ::testing::Values(CardFormat::Fat, CardFormat::Exfat, CardFormat::Ntfs, CardFormat::Sshfs,
+                                           CardFormat::Smbnetfs, CardFormat::Rclone, CardFormat::Btrfs,
+                                           CardFormat::Xfs),
+                         [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
 
 EntryStamp listedStamp()
 {
