@@ -139,7 +139,6 @@ CapturedFile readOpen(int fd, const struct stat& status, FileKind kind)
 
 }  // namespace
 
-
 bool contentOfEntry(int folderFd, const std::string& name, ContentDigest& digest, int& error)
 {
     const Descriptor opened(openToRead(folderFd, name, O_NOFOLLOW));

@@ -350,7 +350,6 @@ int removeEntry(int folder, const std::string& name)
     return unlessBusy([&] { return unlinkat(folder, name.c_str(), 0); });
 }
 
-
 namespace {
 
 // Whether an open entry is a claim of this program's.

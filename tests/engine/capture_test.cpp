@@ -442,9 +442,13 @@ TEST(ContentFromHeader, isWhatReadingTheFileAfreshFinds)
         bytes.resize(length, 'j');
         return bytes;
     };
-    const std::vector<std::string> files{
-        "", "x", photo, longerThan(kContentBytes - 1), longerThan(kContentBytes), longerThan(kContentBytes + 1),
-        longerThan(3 * kContentBytes)};
+    const std::vector<std::string> files{"",
+                                         "x",
+                                         photo,
+                                         longerThan(kContentBytes - 1),
+                                         longerThan(kContentBytes),
+                                         longerThan(kContentBytes + 1),
+                                         longerThan(3 * kContentBytes)};
     TempTree tree;
     const int folder = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);

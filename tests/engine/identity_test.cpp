@@ -84,8 +84,8 @@ TEST_P(KeepingOnMedia, isWhatItsMountKeeps)
     default: break;
     }
     EXPECT_EQ(keeping, expected) << formatName(GetParam()) << ": numbers " << keeping.numbers << ", times on a move "
-                                 << keeping.timesOnMove << ", round trips " << keeping.roundTrips
-                                 << ", held numbers " << keeping.heldNumbers;
+                                 << keeping.timesOnMove << ", round trips " << keeping.roundTrips << ", held numbers "
+                                 << keeping.heldNumbers;
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, KeepingOnMedia,
