@@ -151,8 +151,8 @@ bool contentOfEntry(int folderFd, const std::string& name, ContentDigest& digest
         error = EINVAL;
         return false;
     }
-    // Only the first bytes are wanted: no reading ahead of the rest, which on
-    // a FUSE card would have its driver read the first 128 KiB of the photo.
+    // Only the first bytes are wanted: no reading ahead of the rest, which
+    // has a FUSE card's driver read 16 KiB where 4 are wanted (exfat-fuse).
     posix_fadvise(opened.get(), 0, 0, POSIX_FADV_RANDOM);
     return contentOf(opened.get(), digest, error);
 }
