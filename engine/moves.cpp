@@ -229,10 +229,14 @@ int copyBack(int fromFolder, const std::string& fromName, int toFolder, const st
     // A folder that cannot be synced on its own (EINVAL) keeps its entries
     // with the files they name.
     fsync(toFolder);
-    // Both let go first: a share refuses to remove a file held open.
+    // Both let go first: a share refuses to remove a file held open. An
+    // entry aside that is gone already (a share that answered an earlier
+    // removal of it with an error, and made it all the same) leaves the
+    // file back and nothing aside.
     out.reset();
     in.reset();
-    return unlessBusy([&] { return unlinkat(fromFolder, fromName.c_str(), 0); }) == 0 ? 0 : kBackWithCopyAside;
+    const int removed = unlessBusy([&] { return unlinkat(fromFolder, fromName.c_str(), 0); });
+    return removed == 0 || removed == ENOENT ? 0 : kBackWithCopyAside;
 }
 
 // A name this program claims before it moves or writes a file there holds a
@@ -315,14 +319,18 @@ int moveBack(int fromFolder, const std::string& fromName, int toFolder, const st
         return errno;
     if (linkat(fromFolder, fromName.c_str(), toFolder, toName.c_str(), 0) == 0) {
         const int error = unlessBusy([&] { return unlinkat(fromFolder, fromName.c_str(), 0); });
-        if (error == 0)
+        if (error == 0 || error == ENOENT)
             return 0;
-        // Back under its name and still aside too; where even the name
-        // given back cannot go, both stay, the same file.
+        // Back under its name and still aside too: the name given back goes
+        // again, so that the file is in one place. Where that cannot be
+        // done either (a driver whose numbers do not show the two names as
+        // one file), the file is back, and the next scan removes the name
+        // left aside.
         struct stat aside {};
-        if (fstatat(fromFolder, fromName.c_str(), &aside, AT_SYMLINK_NOFOLLOW) == 0)
-            removeOwn(toFolder, toName, aside);
-        return error;
+        if (fstatat(fromFolder, fromName.c_str(), &aside, AT_SYMLINK_NOFOLLOW) == 0
+            && removeOwn(toFolder, toName, aside))
+            return error;
+        return kBackWithCopyAside;
     }
     // Whatever the reason a link is refused (no links on the file system,
     // a share's driver that answers an I/O error), the copy claims its own

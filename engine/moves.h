@@ -43,8 +43,9 @@ int moveIntoPrivateFolder(int fromFolder, const std::string& fromName, int priva
 // removal of the entry it came from (the program killed, the card pulled) is
 // finished. 0, or the errno value: EEXIST when the name was taken, or
 // kCutShortCopy when it holds the first bytes of the entry only; then the
-// entry is still where it was. kBackWithCopyAside when the copy is back
-// whole and the entry it came from could not be removed.
+// entry is still where it was. kBackWithCopyAside when the file is back
+// under its name (a copy whole, or a link) and the entry it came from could
+// not be removed.
 int moveBack(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
 
 // Removes the named entry of an open folder: 0 or errno. A share's driver

@@ -141,10 +141,14 @@ std::optional<Doubt> DeleteAct::commit(const JustifiedFile& justified, const Wit
         return std::nullopt;
     }
     // Not deleted after all: back under its name, or where the next scan of
-    // the folder puts it back.
-    if (!putBack(justified, where))
+    // the folder puts it back, as the move back says. The same error twice
+    // is told once.
+    const std::optional<Doubt> back = putBack(justified, where);
+    if (!back)
         return Doubt{errorText(error), error};
-    return Doubt{errorText(error) + "; it is at " + aside_->pathOf(justified, where.name), error};
+    if (back->error == error)
+        return Doubt{back->reason, error};
+    return Doubt{errorText(error) + "; " + back->reason, error};
 }
 
 std::optional<Doubt> DeleteAct::putBack(const JustifiedFile& justified, const Withdrawn& where)

@@ -209,6 +209,54 @@ INSTANTIATE_TEST_SUITE_P(Cards, MoveBackOnCard, ::testing::Combine(kFormats, ::t
                              return formatName(std::get<0>(card.param)) + std::get<1>(card.param).substr(2);
                          });
 
+// The removal of a file from the pass's private folder fails, as a share
+// may answer it with an I/O error. The file comes back under its name: by a
+// rename, or by a link or a copy whose original aside cannot go either, so
+// that it is back and aside both; or it stays aside where the name given
+// back could go again. Whichever it is, the line says where the photo is,
+// and the next scan leaves it under its name and nothing of the pass's own.
+class RemovalRefusedAside : public ::testing::TestWithParam<CardFormat> {};
+
+TEST_P(RemovalRefusedAside, saysWhereThePhotoIsAndTheNextScanPutsItBack)
+{
+    FatCard card(GetParam());
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    card.folder("DCIM");
+    for (const char* stem : {"x", "y"}) {
+        card.file(std::string("DCIM/") + stem + ".jpg", 10);
+        card.file(std::string("DCIM/") + stem + ".NEF", 100);
+    }
+    const std::string folder = card.root() + "/DCIM";
+    const Desktop desktop;
+    RunOptions options = desktop.with("", "");
+    options.environment["PAIRSWEEP_STANDIN_FAIL_UNLINK"] = "x.jpg=5";  // EIO
+    const CliRun run = runCli({"--delete", "--yes", folder}, options);
+    ASSERT_NE(desktop.did().find("refused: x.jpg"), std::string::npos) << desktop.did() << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_FALSE(::access((folder + "/y.jpg").c_str(), F_OK) == 0) << run.err;
+    const std::string line = "not deleted: " + folder + "/x.jpg: Input/output error";
+    const auto at = run.err.find(line);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string told = run.err.substr(at + line.size(), run.err.find('\n', at) - at - line.size());
+    const auto aside = told.find("; it is at ");
+    if (aside == std::string::npos) {
+        EXPECT_EQ(contentOf(folder + "/x.jpg"), std::string(10, 'x')) << told;
+    } else {
+        EXPECT_EQ(contentOf(told.substr(aside + 11)), std::string(10, 'x')) << told;
+        EXPECT_NE(::access((folder + "/x.jpg").c_str(), F_OK), 0) << told;
+    }
+
+    const CliRun next = runCli({folder}, desktop.with());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(contentOf(folder + "/x.jpg"), std::string(10, 'x')) << told << next.err;
+    for (const std::string& entry : testing::directoryOrder(folder))
+        EXPECT_FALSE(entry.starts_with(".pairsweep-aside-")) << entry << ": " << told << next.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, RemovalRefusedAside, kFormats,
+                         [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
+
 class SameSizeAtTheMove : public ::testing::TestWithParam<CardAndAct> {};
 
 TEST_P(SameSizeAtTheMove, aNewPhotoOfTheListedSizeRenamedOverItAsItLeavesItsNameComesBack)

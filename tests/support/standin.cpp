@@ -34,6 +34,9 @@
 //   PAIRSWEEP_STANDIN_LOG   the file it writes each step and its outcome to
 //   PAIRSWEEP_STANDIN_FAIL  "NAME=ERRNO,...": faccessat() and fstatat() of
 //                           these names (in any folder) fail with that error
+//   PAIRSWEEP_STANDIN_FAIL_UNLINK  "NAME=ERRNO,...": unlinkat() of these
+//                           names fails with that error in the pass's own
+//                           folders (its private folders, a trash's files)
 //   PAIRSWEEP_STANDIN_NO_INOTIFY  when set, inotify is not to be had
 #include <cerrno>
 #include <chrono>
@@ -182,9 +185,9 @@ void standIn(const std::string& moment, int folder = -1, const char* name = null
 }
 
 // The error chosen for lookups of this name, or 0.
-int failureFor(const char* path)
+int failureFor(const char* path, const char* variable = "PAIRSWEEP_STANDIN_FAIL")
 {
-    const char* fail = std::getenv("PAIRSWEEP_STANDIN_FAIL");
+    const char* fail = std::getenv(variable);
     if (!fail || !path)
         return 0;
     const char* slash = std::strrchr(path, '/');
@@ -217,10 +220,17 @@ Function next(const char* name)
 
 extern "C" {
 
+bool passOwn(int folder);
+
 int unlinkat(int folder, const char* name, int flags)
 {
     static auto real = next<int (*)(int, const char*, int)>("unlinkat");
     standIn("unlinkat#" + std::to_string(++unlinks), folder, name);
+    if (std::getenv("PAIRSWEEP_STANDIN_FAIL_UNLINK") && passOwn(folder))
+        if (const int error = failureFor(name, "PAIRSWEEP_STANDIN_FAIL_UNLINK")) {
+            errno = error;
+            return -1;
+        }
     return real(folder, name, flags);
 }
 
