@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Pairsweep developers
 #include "reading.h"
 
+#include "descriptor.h"
 #include "matching.h"
 #include "rules/rule.h"
 
@@ -349,7 +350,7 @@ bool Listing::sameFileUnderAnotherName(const Item& other, const struct stat& fil
     return followedStatusOf(contents.cName(other), status) && sameObject(status, file);
 }
 
-bool Listing::isRawFileBeside(const Item& raw, const Status& jpegStatus)
+bool Listing::isRawFileBeside(const Item& raw, const Item& jpeg, const Status& jpegStatus)
 {
     if (raw.type == DT_REG && !S_ISLNK(jpegStatus.own.st_mode))
         return !sameFileUnderAnotherName(raw, jpegStatus.followed);
@@ -357,7 +358,22 @@ bool Listing::isRawFileBeside(const Item& raw, const Status& jpegStatus)
         return false;
     struct stat status {};
     return followedStatusOf(contents.cName(raw), status) && S_ISREG(status.st_mode)
-           && !sameObject(status, jpegStatus.followed);
+           && !sameObject(status, jpegStatus.followed)
+           && !isTheFileAfterAll(contents.cName(raw), status, jpeg, jpegStatus.followed);
+}
+
+bool Listing::isTheFileAfterAll(const char* name, const struct stat& found, const Item& file,
+                                const struct stat& fileStatus)
+{
+    if (planning_ || found.st_dev != fileStatus.st_dev || (found.st_mode & S_IFMT) != (fileStatus.st_mode & S_IFMT)
+        || found.st_size != fileStatus.st_size || found.st_mtim.tv_sec != fileStatus.st_mtim.tv_sec
+        || found.st_mtim.tv_nsec != fileStatus.st_mtim.tv_nsec)
+        return false;
+    const Descriptor held(openat(fd, contents.cName(file), O_PATH | O_CLOEXEC));
+    struct stat heldStatus {};
+    struct stat again {};
+    return held.isOpen() && fstat(held.get(), &heldStatus) == 0 && lookUp(name, true, again) == 0
+           && sameObject(again, heldStatus);
 }
 
 }  // namespace pairsweep

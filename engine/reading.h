@@ -151,7 +151,16 @@ public:
 
     // Whether an entry is a RAW file beside the JPEG file of that status, and
     // not the JPEG file itself under another name.
-    bool isRawFileBeside(const Item& raw, const Status& jpegStatus);
+    bool isRawFileBeside(const Item& raw, const Item& jpeg, const Status& jpegStatus);
+
+    // Whether the named entry, found with that status (links followed), is
+    // the file of the other entry after all, although the two statuses show
+    // two numbers. A driver that forgot the file between the two lookups
+    // (kernel entries dropped on a FUSE mount) hands out a new number for it
+    // at the next: the file is then held open while the name is looked up
+    // again, so that its number stands. Only statuses alike in everything
+    // but the number are asked about again, as a link's always are.
+    bool isTheFileAfterAll(const char* name, const struct stat& found, const Item& file, const struct stat& fileStatus);
 
     // Looks up at once, many at a time, what the rule will look up as it
     // lists the folder, and the own status of these entries besides: on a

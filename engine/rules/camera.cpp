@@ -55,7 +55,7 @@ public:
             // Every RAW file of the stem is named, for the removal to read
             // and look up: one that holds the shot is enough.
             for (auto raw = first; raw != last; ++raw) {
-                if (!listing.isRawFileBeside(contents.items[raw->second], match.status))
+                if (!listing.isRawFileBeside(contents.items[raw->second], item, match.status))
                     continue;
                 if (match.companion == std::string::npos)
                     match.companion = raw->second;

@@ -83,7 +83,8 @@ public:
                 struct stat found {};
                 if (!listing.followedStatusOf(companion->c_str(), found))
                     continue;
-                if (sameObject(found, match.status.followed))
+                if (sameObject(found, match.status.followed)
+                    || listing.isTheFileAfterAll(companion->c_str(), found, item, match.status.followed))
                     continue;
                 // Found only under another spelling of the candidate's own
                 // name: that is the candidate itself, whatever inode number a

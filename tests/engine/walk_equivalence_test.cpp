@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -481,6 +482,61 @@ INSTANTIATE_TEST_SUITE_P(Media, WalkEquivalenceOnMedia,
                          ::testing::Values(CardFormat::Fat, CardFormat::Exfat, CardFormat::Ntfs, CardFormat::Sshfs,
                                            CardFormat::Smbnetfs, CardFormat::Rclone, CardFormat::Btrfs,
                                            CardFormat::Xfs),
+                         [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
+
+// A driver that forgets a file between two lookups hands out a new number
+// for it at the next, as a FUSE mount does when the kernel drops its
+// entries. A "RAW file" that is only a link to the JPEG file beside it must
+// never make the JPEG file a pair, whichever number each lookup was told;
+// every true pair is listed all the same.
+class ForgettingDriver : public ::testing::TestWithParam<CardFormat> {};
+
+TEST_P(ForgettingDriver, neverTakesALinkToTheJpegFileForItsRawFile)
+{
+    FatCard card(GetParam());
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    if (!std::ofstream("/proc/sys/vm/drop_caches"))
+        GTEST_SKIP() << "the kernel's entries can only be dropped as root";
+    const std::string made = isShare(GetParam()) ? card.serverPath("") : card.root();
+    const MediumTree tree(made, true);
+    tree.folder("DCIM");
+    std::set<std::string> pairs;
+    for (int i = 0; i < 150; ++i) {
+        const std::string stem = "DCIM/IMG_" + std::to_string(i);
+        tree.file(stem + ".jpg", 1000 + i);
+        tree.link("IMG_" + std::to_string(i) + ".jpg", stem + ".NEF");
+        if (i % 10 == 0) {
+            tree.file(stem + "p.jpg", 10);
+            tree.file(stem + "p.NEF", 20);
+            pairs.insert(card.root() + "/" + stem + "p.jpg");
+        }
+    }
+    struct stat link {};
+    if (::lstat((card.root() + "/DCIM/IMG_0.NEF").c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        GTEST_SKIP() << formatName(GetParam()) << " shows no links";
+
+    std::atomic<bool> done{false};
+    std::thread forgetting([&] {
+        while (!done)
+            std::ofstream("/proc/sys/vm/drop_caches") << "2\n";
+    });
+    for (int round = 0; round < 10; ++round)
+        for (const std::optional<MatchRule>& rule :
+             {std::optional<MatchRule>(), std::optional<MatchRule>(MatchRule::pairs({"NEF"}, false))}) {
+            RecordingWindow window;
+            window.otherRule = rule;
+            std::int64_t total = 0;
+            scanInto(window, total, card.root() + "/DCIM");
+            EXPECT_EQ(std::set<std::string>(window.files.begin(), window.files.end()), pairs)
+                << formatName(GetParam()) << " round " << round << (rule ? ", camera rule" : "");
+        }
+    done = true;
+    forgetting.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, ForgettingDriver,
+                         ::testing::Values(CardFormat::Exfat, CardFormat::Ntfs, CardFormat::Sshfs, CardFormat::Rclone),
                          [](const ::testing::TestParamInfo<CardFormat>& card) { return formatName(card.param); });
 
 TEST(WalkEquivalence, aScanThatCanStartNoWorkerThreadReadsEveryFolderItself)
