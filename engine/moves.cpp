@@ -230,13 +230,12 @@ int copyBack(int fromFolder, const std::string& fromName, int toFolder, const st
     // with the files they name.
     fsync(toFolder);
     // Both let go first: a share refuses to remove a file held open. An
-    // entry aside that is gone already (a share that answered an earlier
-    // removal of it with an error, and made it all the same) leaves the
-    // file back and nothing aside.
+    // entry aside that seems gone already counts as aside still: a share's
+    // driver (rclone) that answered an earlier removal with an error may
+    // hide the file it kept.
     out.reset();
     in.reset();
-    const int removed = unlessBusy([&] { return unlinkat(fromFolder, fromName.c_str(), 0); });
-    return removed == 0 || removed == ENOENT ? 0 : kBackWithCopyAside;
+    return unlessBusy([&] { return unlinkat(fromFolder, fromName.c_str(), 0); }) == 0 ? 0 : kBackWithCopyAside;
 }
 
 // A name this program claims before it moves or writes a file there holds a
@@ -319,7 +318,7 @@ int moveBack(int fromFolder, const std::string& fromName, int toFolder, const st
         return errno;
     if (linkat(fromFolder, fromName.c_str(), toFolder, toName.c_str(), 0) == 0) {
         const int error = unlessBusy([&] { return unlinkat(fromFolder, fromName.c_str(), 0); });
-        if (error == 0 || error == ENOENT)
+        if (error == 0)
             return 0;
         // Back under its name and still aside too: the name given back goes
         // again, so that the file is in one place. Where that cannot be

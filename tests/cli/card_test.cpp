@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -104,15 +105,26 @@ TEST_P(RenumberedCard, cleansEveryTruePairAndKeepsAPhotoWrittenAnewUnderAListedN
         && format != CardFormat::Xfs) {
         ASSERT_TRUE(forgotten) << "the kernel kept the card's entries";
     }
+    // rclone lets the server's handle of a file go only after the file was
+    // closed, and the server refuses to remove a file still open: now and
+    // then a removal right after the file's first bytes were read fails.
+    // The photo is then back under its name, whole, and its line says so.
+    std::set<int> refused;
+    for (int i = 0; format == CardFormat::Rclone && i < kPairs; ++i)
+        if (run.out.find("/img_" + std::to_string(1000 + i) + ".jpg: Input/output error; it is back under its name")
+            != std::string::npos)
+            refused.insert(i);
     EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_EQ(count(run.out, "pairsweep-cli: not "), 1u) << run.out;
+    EXPECT_EQ(count(run.out, "pairsweep-cli: not "), 1u + refused.size()) << run.out;
     EXPECT_NE(run.out.find("img_1007.jpg: changed since the scan"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("folder changed since the scan"), std::string::npos) << run.out;
     EXPECT_EQ(contentOf(folder + "/img_1007.jpg"), "a new photo under the old name");
     for (int i = 0; i < kPairs; ++i) {
         const std::string stem = folder + "/img_" + std::to_string(1000 + i);
         EXPECT_EQ(::access((stem + ".NEF").c_str(), F_OK), 0) << stem;
-        if (i != 7) {
+        if (refused.count(i) != 0) {
+            EXPECT_EQ(contentOf(stem + ".jpg").size(), 10u + static_cast<std::size_t>(i)) << stem;
+        } else if (i != 7) {
             EXPECT_NE(::access((stem + ".jpg").c_str(), F_OK), 0) << stem;
         }
     }
@@ -250,8 +262,16 @@ TEST_P(RemovalRefusedAside, saysWhereThePhotoIsAndTheNextScanPutsItBack)
     const CliRun next = runCli({folder}, desktop.with());
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(contentOf(folder + "/x.jpg"), std::string(10, 'x')) << told << next.err;
-    for (const std::string& entry : testing::directoryOrder(folder))
-        EXPECT_FALSE(entry.starts_with(".pairsweep-aside-")) << entry << ": " << told << next.err;
+    // rclone may refuse the removal of the copy aside right after it was
+    // read (its server still holds the file open), and then hides that copy
+    // until it lists the folder afresh: the private folder, empty to see,
+    // stays for a later scan there.
+    for (const std::string& entry : testing::directoryOrder(folder)) {
+        if (!entry.starts_with(".pairsweep-aside-"))
+            continue;
+        EXPECT_EQ(GetParam(), CardFormat::Rclone) << entry << ": " << told << next.err;
+        EXPECT_TRUE(testing::directoryOrder(folder + "/" + entry).empty()) << entry << ": " << told << next.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, RemovalRefusedAside, kFormats,
