@@ -50,6 +50,16 @@ void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// rclone lets the server's handle of a file go only after the file was
+// closed, and the server refuses to remove a file still open: now and then
+// a removal right after the file's first bytes were read fails there. The
+// photo is then back under its name, and its line says so.
+bool refusedByRclone(CardFormat format, const std::string& out, const std::string& path)
+{
+    return format == CardFormat::Rclone
+           && out.find(path + ": Input/output error; it is back under its name") != std::string::npos;
+}
+
 using CardAndMode = std::tuple<CardFormat, std::vector<std::string>>;
 
 std::string nameOf(const ::testing::TestParamInfo<CardAndMode>& card)
@@ -105,14 +115,9 @@ TEST_P(RenumberedCard, cleansEveryTruePairAndKeepsAPhotoWrittenAnewUnderAListedN
         && format != CardFormat::Xfs) {
         ASSERT_TRUE(forgotten) << "the kernel kept the card's entries";
     }
-    // rclone lets the server's handle of a file go only after the file was
-    // closed, and the server refuses to remove a file still open: now and
-    // then a removal right after the file's first bytes were read fails.
-    // The photo is then back under its name, whole, and its line says so.
     std::set<int> refused;
-    for (int i = 0; format == CardFormat::Rclone && i < kPairs; ++i)
-        if (run.out.find("/img_" + std::to_string(1000 + i) + ".jpg: Input/output error; it is back under its name")
-            != std::string::npos)
+    for (int i = 0; i < kPairs; ++i)
+        if (refusedByRclone(format, run.out, folder + "/img_" + std::to_string(1000 + i) + ".jpg"))
             refused.insert(i);
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_EQ(count(run.out, "pairsweep-cli: not "), 1u + refused.size()) << run.out;
@@ -246,7 +251,11 @@ TEST_P(RemovalRefusedAside, saysWhereThePhotoIsAndTheNextScanPutsItBack)
     const CliRun run = runCli({"--delete", "--yes", folder}, options);
     ASSERT_NE(desktop.did().find("refused: x.jpg"), std::string::npos) << desktop.did() << run.err;
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_FALSE(::access((folder + "/y.jpg").c_str(), F_OK) == 0) << run.err;
+    if (refusedByRclone(GetParam(), run.err, folder + "/y.jpg")) {
+        EXPECT_EQ(contentOf(folder + "/y.jpg"), std::string(10, 'x')) << run.err;
+    } else {
+        EXPECT_FALSE(::access((folder + "/y.jpg").c_str(), F_OK) == 0) << run.err;
+    }
     const std::string line = "not deleted: " + folder + "/x.jpg: Input/output error";
     const auto at = run.err.find(line);
     ASSERT_NE(at, std::string::npos) << run.err;
