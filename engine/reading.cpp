@@ -365,9 +365,10 @@ bool Listing::isRawFileBeside(const Item& raw, const Item& jpeg, const Status& j
 bool Listing::isTheFileAfterAll(const char* name, const struct stat& found, const Item& file,
                                 const struct stat& fileStatus)
 {
-    if (planning_ || found.st_dev != fileStatus.st_dev || (found.st_mode & S_IFMT) != (fileStatus.st_mode & S_IFMT)
-        || found.st_size != fileStatus.st_size || found.st_mtim.tv_sec != fileStatus.st_mtim.tv_sec
-        || found.st_mtim.tv_nsec != fileStatus.st_mtim.tv_nsec)
+    // Alike as a file is known where the mount keeps no numbers.
+    Keeping byStatus;
+    byStatus.numbers = false;
+    if (planning_ || !sameFile(stampOf(fileStatus), stampOf(found), byStatus))
         return false;
     const Descriptor held(openat(fd, contents.cName(file), O_PATH | O_CLOEXEC));
     struct stat heldStatus {};

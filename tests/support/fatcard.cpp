@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -89,9 +90,8 @@ pid_t spawnServer(const std::vector<std::string>& command)
     _exit(127);
 }
 
-// Ends what tests that were themselves ended outright left serving: only
-// while the Samba lock is held, when no test's server is live.
-void endStaleSambaServers()
+// Each running process with its command line, its words ended by NUL bytes.
+void forEachProcess(const std::function<void(pid_t, const std::string&)>& visit)
 {
     DIR* processes = opendir("/proc");
     if (!processes)
@@ -101,11 +101,19 @@ void endStaleSambaServers()
         if (pid <= 0)
             continue;
         std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
-        const std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (command.starts_with("smbd") && command.find("/pairsweep-test-") != std::string::npos)
-            kill(pid, SIGKILL);
+        visit(pid, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     }
     closedir(processes);
+}
+
+// Ends what tests that were themselves ended outright left serving: only
+// while the Samba lock is held, when no test's server is live.
+void endStaleSambaServers()
+{
+    forEachProcess([](pid_t pid, const std::string& command) {
+        if (command.starts_with("smbd") && command.find("/pairsweep-test-") != std::string::npos)
+            kill(pid, SIGKILL);
+    });
 }
 
 // Whether a process started is still running, a moment after it started.
@@ -536,26 +544,17 @@ bool FatCard::replaceByAnotherCard()
 pid_t FatCard::driver() const
 {
     const std::string wanted = image();
-    DIR* processes = opendir("/proc");
-    if (!processes)
-        return 0;
+    const std::string point = scratch_.path("card");
     pid_t found = 0;
-    while (const dirent* entry = readdir(processes)) {
-        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-        if (pid <= 0)
-            continue;
-        std::ifstream in("/proc/" + std::string(entry->d_name) + "/cmdline", std::ios::binary);
-        const std::string command((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    forEachProcess([&](pid_t pid, const std::string& command) {
         const bool driver = command.starts_with("fusefat") || command.starts_with("mount.exfat-fuse")
                             || command.starts_with("exfat-fuse") || command.starts_with("ntfs-3g")
                             || command.starts_with("sshfs") || command.starts_with("smbnetfs")
                             || command.starts_with("rclone");
-        const std::string point = scratch_.path("card");
         if (driver
             && (command.find(wanted + '\0') != std::string::npos || command.find(point + '\0') != std::string::npos))
             found = pid;
-    }
-    closedir(processes);
+    });
     return found;
 }
 
